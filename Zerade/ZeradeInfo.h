@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace zerade {
+
+std::string zeradeVersion();
+
+}  // namespace zerade

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace crashwell {
+
+std::string crashwellVersion();
+
+}  // namespace crashwell

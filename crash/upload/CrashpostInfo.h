@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace crashwell {
+
+// Text the upload tool prints for --version.
+std::string crashpostVersion();
+
+}  // namespace crashwell

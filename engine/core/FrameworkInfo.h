@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace kelvra {
+
+std::string frameworkVersion();
+
+}  // namespace kelvra

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace helper {
+
+std::string helperVersion();
+
+}  // namespace helper

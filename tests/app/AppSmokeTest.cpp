@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+
+#include "KelvraVersion.h"
+#include "View/Window/MainWindow.h"
+
+TEST(AppSmoke, MainWindowShowsWithItsTitle) {
+    app::MainWindow window;
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kelvra Virezar"));
+}
+
+TEST(AppSmoke, BundleHoldsProgramsAndInfoPlist) {
+    const QString contents = QStringLiteral(KELVRA_BUNDLE_DIR "/Contents");
+    QFile plist(contents + "/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    const QByteArray text = plist.readAll();
+    EXPECT_TRUE(text.contains("<string>com.kelvra.KelvraZadiror</string>"));
+    EXPECT_TRUE(text.contains("<key>Host Bundle Identifier</key>"));
+    EXPECT_TRUE(text.contains("<key>File Name</key>"));
+    EXPECT_TRUE(QFile::exists(contents + "/MacOS/Kelvra Virezar"));
+    EXPECT_TRUE(QFile::exists(contents + "/Library/LoginItems/Kelvra Virezar Menu.app/Contents/MacOS/Kelvra Virezar Menu"));
+    EXPECT_TRUE(QFile::exists(contents + "/Frameworks/libKelvraFramework.so"));
+}
+
+TEST(AppSmoke, ProgramStartsOffscreenAndKeepsRunning) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KELVRA_BUNDLE_DIR "/Contents/MacOS/Kelvra Virezar"), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // A program that fails to start its window exits at once; one that runs waits for events.
+    EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().constData();
+    process.kill();
+    process.waitForFinished(5000);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when the child did not exit normally
+    std::string output;  // standard output and standard error together
+};
+
+// Runs a program with an argument vector (no shell) and waits for it.
+ChildResult runChild(const std::vector<std::string>& argv);
+
+}  // namespace testsupport

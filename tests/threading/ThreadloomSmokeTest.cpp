@@ -1,0 +1,8 @@
+#include <gtest/gtest.h>
+
+#include "KelvraVersion.h"
+#include "threading/ThreadloomInfo.h"
+
+TEST(ThreadloomSmoke, LibraryLoadsAndReportsBuildVersion) {
+    EXPECT_EQ(threadloom::threadloomVersion(), KELVRA_VERSION_STRING);
+}

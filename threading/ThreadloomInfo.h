@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace threadloom {
+
+std::string threadloomVersion();
+
+}  // namespace threadloom
