@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/FeatureInformation.h"
+
+namespace kelvra {
+
+// One module of the rule catalogue (Feature.plist) with its features.
+class ModuleInformation {
+public:
+    ModuleInformation(std::int64_t finderID, std::string title, std::string type, ImageName image,
+                      std::string description, std::string version, std::vector<FeatureInformationPtr> featureInfo)
+        : finderID(finderID),
+          title(std::move(title)),
+          type(std::move(type)),
+          image(std::move(image)),
+          description(std::move(description)),
+          version(std::move(version)),
+          featureInfo(std::move(featureInfo)) {}
+    ModuleInformation(const ModuleInformation&) = delete;
+    ModuleInformation& operator=(const ModuleInformation&) = delete;
+
+    // Reads the catalogue anew into new records, modules sorted by finderID, each feature's
+    // categories sorted by finderID. A missing or unreadable file gives an empty list; an entry
+    // that lacks a required key (or has it with the wrong type) is skipped; both are logged.
+    static std::vector<ModuleInformationPtr> getModule(const std::string& moduleFile);
+    // The main bundle's Feature.plist.
+    static std::vector<ModuleInformationPtr> getModule();
+    // Every "file://~/" becomes a file URL text of the account's home folder followed by "/".
+    static std::string updateModuleURL(const std::string& text);
+
+    std::int64_t finderID;
+    std::string title;
+    std::string type;
+    ImageName image;
+    std::string description;
+    std::string version;
+    std::vector<FeatureInformationPtr> featureInfo;
+};
+
+}  // namespace kelvra

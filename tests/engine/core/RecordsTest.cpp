@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+#include "engine/core/CategoryInfomationKind.h"
+#include "engine/core/CategoryInformation.h"
+#include "engine/core/FeatureInformation.h"
+#include "engine/core/FileInformation.h"
+#include "engine/core/FilesKind.h"
+#include "engine/core/MD5.h"
+#include "engine/core/ModuleInformation.h"
+#include "engine/core/ScanFilesInformation.h"
+
+using namespace kelvra;
+using platform::foundation::URL;
+
+namespace {
+
+FileInformationPtr makeFile(std::int64_t finderID, std::int64_t parentFinderID, std::int64_t size, const std::string& path,
+                            std::string title = "t", std::int64_t state = 0, std::int64_t kind = 1) {
+    return std::make_shared<FileInformation>(state, finderID, parentFinderID, std::move(title), "", size, Date(),
+                                             URL::fileURL(path, false), "a description", true, false, std::any(),
+                                             std::vector<FileInformationPtr>{}, nullptr, kind, 0, nullptr);
+}
+
+CategoryInformationPtr makeCategory(std::int64_t finderID, std::int64_t kind, std::int64_t size, std::vector<URL> urls,
+                                    std::string title = "c", std::int64_t state = 0) {
+    return std::make_shared<CategoryInformation>(state, finderID, std::move(title), "", size, "", kind, std::move(urls),
+                                                 std::vector<FileInformationPtr>{}, nullptr, std::any(), 0, false);
+}
+
+}  // namespace
+
+TEST(MD5, UpperCaseDigestOfUtf8Bytes) {
+    struct Case {
+        std::string text;
+        std::string digest;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"", "D41D8CD98F00B204E9800998ECF8427E"},
+             {"a", "0CC175B9C0F1B6A831C399E269772661"},
+             {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+             {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+             {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+             {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
+             {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+              "57EDF4A22BE3C955AC49DA2E2107B67A"},
+             // 55 bytes fit one block; 56 and 64 need two.
+             {std::string(55, 'x'), "04364420E25C512FD958A70738AA8F72"},
+             {std::string(56, 'x'), "668A72D5BA17F08E62DABCAFAD6DB14B"},
+             {std::string(64, 'x'), "C1BB4F81D892B2D57947682AEB252456"},
+             // Precomposed and decomposed accents are different bytes, so different digests.
+             {"caf\xc3\xa9", "07117FE4A1EBD544965DC19573183DA2"},
+             {"cafe\xcc\x81", "10A85865CE7A7D2F0DC3FAF37C617A8D"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MD5(c.text), c.digest);
+    }
+}
+
+TEST(FileInformation, HashTextFollowsFinderIDAssignments) {
+    auto file = makeFile(3, 1, 4096, "/tmp/a");
+    EXPECT_EQ(file->hashValueString, "3:1:4096:file:///tmp/a");
+    EXPECT_EQ(makeFile(-2, 1, 0, "/x")->hashValueString.rfind("-2:", 0), 0u);
+
+    file->size = 10;
+    EXPECT_EQ(file->hashValueString, "3:1:4096:file:///tmp/a");
+    file->setFinderID(file->finderID());
+    EXPECT_EQ(file->hashValueString, "3:1:10:file:///tmp/a");
+
+    EXPECT_EQ(file->deleteStatus, 0);
+    EXPECT_EQ(file->deleteErrorDesc, "");
+}
+
+TEST(FileInformation, IdentityIsFinderParentSizeAndURL) {
+    auto a = makeFile(1, 2, 30, "/x", "one", 0, 0);
+    auto b = makeFile(1, 2, 30, "/x", "two", 1, 1);
+    EXPECT_TRUE(*a == *b);
+    EXPECT_EQ(a->hash(), b->hash());
+    std::unordered_set<FileInformationPtr, FileInformation::PtrHash, FileInformation::PtrEqual> set{a, b};
+    EXPECT_EQ(set.size(), 1u);
+
+    for (const auto& other : {makeFile(9, 2, 30, "/x"), makeFile(1, 3, 30, "/x"), makeFile(1, 2, 31, "/x"),
+                              makeFile(1, 2, 30, "/y")}) {
+        SCOPED_TRACE(other->hashValueString);
+        EXPECT_FALSE(*a == *other);
+    }
+}
+
+TEST(Records, EnumerationConversions) {
+    EXPECT_FALSE(filesKindFromRaw(5));
+    EXPECT_FALSE(filesKindFromRaw(-1));
+    EXPECT_EQ(filesKindFromRaw(4), FilesKind::Maintenance);
+    EXPECT_FALSE(deleteStatusFromRaw(4));
+    EXPECT_FALSE(deleteStatusFromRaw(-1));
+    EXPECT_EQ(deleteStatusFromRaw(1), DeleteStatus::Deleteing);
+    EXPECT_FALSE(categoryInfomationKindFromRaw(0));
+    EXPECT_FALSE(categoryInfomationKindFromRaw(14));
+    EXPECT_EQ(categoryInfomationKindFromRaw(1), CategoryInfomationKind::Common);
+    EXPECT_EQ(categoryInfomationKindFromRaw(13), CategoryInfomationKind::AnalysisDisk);
+    EXPECT_FALSE(largeAndOldFilesKindFromRaw(4));
+    EXPECT_EQ(duplicateKindFromRaw(5), DuplicateKind::ByOther);
+}
+
+TEST(ScanFilesInformation, TotalsDefaultToZero) {
+    const ScanFilesInformation totals(URL::fileURL("/tmp", true));
+    EXPECT_EQ(totals.folderSize + totals.folderNumber + totals.fileSize + totals.fileNumber, 0);
+}
+
+TEST(CategoryInformation, IdentityDigest) {
+    auto caches = makeCategory(2, 2, 0, {*URL::parse("file:///Users/u/Library/Caches/")});
+    EXPECT_EQ(caches->identityText(), "2:2:0:[file:///Users/u/Library/Caches/]:0");
+    EXPECT_EQ(caches->hashValueString, "B98AC0730576F21B951115DE2368E8C2");
+
+    auto empty = makeCategory(5, 1, 0, {});
+    EXPECT_EQ(empty->identityText(), "5:1:0:[]:0");
+    EXPECT_EQ(empty->hashValueString, "4E8A1BDE051501AD310E04E248B0F6AF");
+    EXPECT_FALSE(empty->childrenCateogry);
+    EXPECT_TRUE(empty->parentCategory.expired());
+
+    auto two = makeCategory(-1, 1, -7, {*URL::parse("file:///a/"), *URL::parse("http://h/b")});
+    EXPECT_EQ(two->identityText(), "-1:1:-7:[file:///a/, http://h/b]:0");
+
+    // Title and state play no part.
+    EXPECT_EQ(makeCategory(2, 2, 0, {*URL::parse("file:///Users/u/Library/Caches/")}, "other title", 1)->hashValueString,
+              caches->hashValueString);
+}
+
+TEST(CategoryInformation, DigestChangesOnlyWhenFinderIDIsAssigned) {
+    auto category = makeCategory(5, 1, 0, {});
+    const std::string before = category->hashValueString;
+    category->childrens.push_back(makeFile(0, 5, 1, "/f"));
+    category->size = 1;
+    EXPECT_EQ(category->hashValueString, before);
+    category->setFinderID(5);
+    EXPECT_EQ(category->identityText(), "5:1:1:[]:1");
+    EXPECT_EQ(category->hashValueString, MD5("5:1:1:[]:1"));
+    EXPECT_EQ(category->hashValueString.size(), 32u);
+    EXPECT_EQ(category->hashValueString.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+TEST(Records, DroppedTreeIsFreedDespiteBackLinks) {
+    std::weak_ptr<ModuleInformation> moduleWatch;
+    std::weak_ptr<FileInformation> fileWatch;
+    {
+        auto module = std::make_shared<ModuleInformation>(1, "m", "t", "", "", "1", std::vector<FeatureInformationPtr>{});
+        auto feature = std::make_shared<FeatureInformation>(1, 0, "", "f", "", std::vector<CategoryInformationPtr>{},
+                                                            module, std::any());
+        module->featureInfo.push_back(feature);
+        auto category = std::make_shared<CategoryInformation>(0, 0, "c", "", 0, "", 1, std::vector<URL>{},
+                                                              std::vector<FileInformationPtr>{}, feature, std::any(), 0,
+                                                              false);
+        feature->categoryInfo.push_back(category);
+        auto parent = makeFile(0, 0, 1, "/p");
+        auto child = std::make_shared<FileInformation>(0, 0, 0, "c", "", 1, Date(), URL::fileURL("/p/c", false), "",
+                                                       true, false, std::any(), std::vector<FileInformationPtr>{},
+                                                       category, 1, 1, parent);
+        parent->childrens.push_back(child);
+        category->childrens.push_back(parent);
+        EXPECT_EQ(child->parentCategoryInfo.lock(), category);
+        EXPECT_EQ(child->parentFileInfo.lock(), parent);
+        EXPECT_EQ(category->featureInfo.lock()->moduleInfo.lock(), module);
+        moduleWatch = module;
+        fileWatch = child;
+    }
+    EXPECT_TRUE(moduleWatch.expired());
+    EXPECT_TRUE(fileWatch.expired());
+}
