@@ -216,12 +216,28 @@ void WorkerPool::monitorMain() {
             monitorWake_.wait(lock, starved);
         }
         candidates.clear();
-        for (const auto& worker : workers_)
-            if (!worker.blocked && worker.tid != 0) candidates.push_back(worker.tid);
-        lock.unlock();
         std::size_t running = 0;
+        for (const auto& worker : workers_) {
+            if (worker.blocked) continue;
+            if (worker.tid == 0)
+                ++running;  // just started, about to take work
+            else
+                candidates.push_back(worker.tid);
+        }
+        lock.unlock();
+        // A busy worker is caught off the processor now and then (a lock, a page fault); only one
+        // that sleeps in both of two looks a moment apart counts as blocked.
+        std::vector<int> sleeping;
         for (int tid : candidates)
-            if (threadIsRunnable(tid)) ++running;
+            if (threadIsRunnable(tid))
+                ++running;
+            else
+                sleeping.push_back(tid);
+        if (!sleeping.empty()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            for (int tid : sleeping)
+                if (threadIsRunnable(tid)) ++running;
+        }
         lock.lock();
         std::size_t before = normal_.threads + extra_.threads;
         if (starved()) maybeSpawnLocked(running);

@@ -91,5 +91,6 @@ TEST(WorkerPool, CpuBoundWorkStaysNearTheProcessorCount) {
     ASSERT_TRUE(group.wait(30s));
     // Busy workers are never mistaken for blocked ones wholesale; a few extra from sampling noise
     // (a worker caught between time slices) are tolerated.
-    EXPECT_LE(WorkerPool::shared().stats().peakThreads, 8u);
+    auto stats = WorkerPool::shared().stats();
+    EXPECT_LE(stats.peakThreads, 8u) << "blocked " << stats.blocked << ", idle " << stats.idle;
 }
