@@ -48,6 +48,18 @@ void sortByFinderID(std::vector<Ptr>& records) {
                      [](const Ptr& a, const Ptr& b) { return a->finderID() < b->finderID(); });
 }
 
+// System folders ("file:///Library/...") move under KELVRA_ROOT when it is set, so a test's fixture
+// tree stands in for them; home folders were expanded before and stay where they are.
+std::string underRootPrefix(const std::string& text) {
+    static const std::string filePrefix = "file://";
+    const std::string prefix = platform::foundation::KnownLocations::rootPrefix();
+    if (prefix.empty() || prefix == "/" || text.rfind(filePrefix + "/", 0) != 0) return text;
+    const std::string encodedHome = URL::percentEncodePath(platform::foundation::KnownLocations::home()) + "/";
+    const std::string path = text.substr(filePrefix.size());
+    if (path.rfind(encodedHome, 0) == 0) return text;
+    return filePrefix + URL::percentEncodePath(prefix) + path;
+}
+
 std::vector<URL> readURLs(const PropertyList& category) {
     std::vector<URL> urls;
     for (const PropertyList& entry : arrayOf(category, "urls")) {
@@ -57,7 +69,7 @@ std::vector<URL> readURLs(const PropertyList& category) {
             continue;
         }
         // An unparsable text designates nothing: it must never become the working folder.
-        if (auto url = URL::parse(ModuleInformation::updateModuleURL(*text))) {
+        if (auto url = URL::parse(underRootPrefix(ModuleInformation::updateModuleURL(*text)))) {
             urls.push_back(std::move(*url));
         } else {
             logCatalogue("skipped an unparsable url " + *text);

@@ -232,3 +232,31 @@ TEST(ModuleInformation, DefaultPathIsTheMainBundlesCatalogue) {
     EXPECT_TRUE(ModuleInformation::getModule().empty());
     platform::foundation::Bundle::setMainBundleRootForTesting("");
 }
+
+TEST(ModuleInformation, SystemFoldersMoveUnderTheRootPrefix) {
+    Catalogue c;
+    const auto path = c.write(Dict{{"m", module(1, "m", {feature(1, "f", std::nullopt,
+                                                                 Array{category(0, "c", "Common",
+                                                                                {"file:///Library/Logs/", "file://~/Library/Logs/",
+                                                                                 "https://example.com/x"})})})}});
+    auto urlsOf = [&] {
+        std::vector<std::string> texts;
+        const auto modules = ModuleInformation::getModule(path);
+        for (const auto& url : modules[0]->featureInfo[0]->categoryInfo[0]->urls) {
+            texts.push_back(url.absoluteString());
+        }
+        return texts;
+    };
+    EXPECT_EQ(urlsOf(), (std::vector<std::string>{"file:///Library/Logs/", "file:///home/u/Library/Logs/",
+                                                  "https://example.com/x"}));
+    {
+        ScopedEnv root("KELVRA_ROOT", "/fixture root");
+        EXPECT_EQ(urlsOf(), (std::vector<std::string>{"file:///fixture%20root/Library/Logs/",
+                                                      "file:///home/u/Library/Logs/", "https://example.com/x"}));
+    }
+    {
+        // A home inside the fixture root is not prefixed twice.
+        ScopedEnv root("KELVRA_ROOT", "/home");
+        EXPECT_EQ(urlsOf()[1], "file:///home/u/Library/Logs/");
+    }
+}
