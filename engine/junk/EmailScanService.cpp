@@ -1,0 +1,23 @@
+#include "engine/junk/EmailScanService.h"
+
+#include "platform/foundation/PropertyList.h"
+
+namespace kelvra {
+
+using platform::foundation::PropertyList;
+
+std::vector<std::string> EmailScanService::getMailAttachmentsDirectoryId(const platform::foundation::URL& url) {
+    std::vector<std::string> identifiers;
+    if (url.isEmpty()) return identifiers;
+    const auto info = PropertyList::readFile(url.path() + "/PersistenceInfo.plist");
+    if (!info || !info->dictionary()) return identifiers;
+    for (const auto& [key, value] : *info->dictionary()) {
+        if (key.find("VersionDirectoryIdentifiers") == std::string::npos || !value.dictionary()) continue;
+        for (const auto& [innerKey, innerValue] : *value.dictionary()) {
+            if (const std::string* text = innerValue.string()) identifiers.push_back(*text);
+        }
+    }
+    return identifiers;
+}
+
+}  // namespace kelvra

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "engine/junk/EmailScanService.h"
+#include "engine/junk/PhotoScanService.h"
+#include "engine/junk/TrashBinScanService.h"
+#include "platform/foundation/PropertyList.h"
+
+using namespace kelvra;
+using platform::foundation::PropertyList;
+using platform::foundation::URL;
+using testsupport::ScopedEnv;
+
+TEST(PhotoScanService, LibraryIsTheLastVisibleMatchingEntry) {
+    testsupport::TempDir dir;
+    ScopedEnv home("HOME", dir.path().string());
+    EXPECT_FALSE(PhotoScanService::getPhotoslibraryPath());  // no Pictures folder
+
+    std::filesystem::create_directories(dir.path() / "Pictures/Deep/Nested.photoslibrary");
+    dir.write("Pictures/.Hidden.photoslibrary/x", "");
+    dir.write("Pictures/Family.photoslib/x", "");
+    EXPECT_FALSE(PhotoScanService::getPhotoslibraryPath());
+
+    std::filesystem::create_directories(dir.path() / "Pictures/A Library.photoslibrary");
+    dir.write("Pictures/Old.photoslibrary.zip", "zip");
+    const auto library = PhotoScanService::getPhotoslibraryPath();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->path(), (dir.path() / "Pictures/Old.photoslibrary.zip").string());
+    EXPECT_FALSE(library->hasDirectoryPath());
+
+    std::filesystem::create_directories(dir.path() / "Pictures/Z.photoslibrary");
+    EXPECT_EQ(PhotoScanService::getPhotoslibraryPath()->absoluteString(),
+              URL::fileURL((dir.path() / "Pictures/Z.photoslibrary").string(), true).absoluteString());
+}
+
+TEST(PhotoScanService, NameFilterIsCaseSensitiveSubstrings) {
+    struct Case {
+        std::string name;
+        bool kept;
+    };
+    for (const auto& c : std::vector<Case>{{"IMG_1.png", true},     {"IMG_1.PNG", false}, {"IMG_1.jpg.tmp", true},
+                                           {"thumb.jpeg", true},    {"a.gif", false},     {"folder.jpg", true},
+                                           {"jpg", false},          {"x.JPEG", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PhotoScanService::isPhotoName(c.name), c.kept);
+    }
+}
+
+TEST(TrashBinScanService, OtherVolumeTrashFoldersFromMountTable) {
+    testsupport::TempDir dir;
+    const std::string uid = std::to_string(getuid());
+    const std::string backup = (dir.path() / "Volumes/Backup").string();
+    const std::string stick = (dir.path() / "Volumes/Stick").string();
+    const std::string empty = (dir.path() / "Volumes/Empty").string();
+    std::filesystem::create_directories(backup + "/.Trashes/" + uid);
+    std::filesystem::create_directories(stick + "/.Trash-" + uid + "/files");
+    std::filesystem::create_directories(empty);
+
+    const std::string table = "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                              "21 20 8:2 / /System/Volumes/Data rw - ext4 /dev/sda2 rw\n"
+                              "22 20 8:3 / " + backup + " rw - ext4 /dev/sdb1 rw\n"
+                              "23 20 8:4 / " + stick + " rw - vfat /dev/sdc1 rw\n"
+                              "24 20 8:5 / " + empty + " rw - ext4 /dev/sdd1 rw\n";
+    const auto volumes = platform::foundation::Volumes::parseMountInfo(table, (dir.path() / "sys").string());
+    ASSERT_EQ(volumes.size(), 5u);
+
+    const auto trashes = TrashBinScanService::getUSBInfo(volumes);
+    ASSERT_EQ(trashes.size(), 2u);
+    EXPECT_EQ(trashes[0].first.path(), backup + "/.Trashes/" + uid);
+    EXPECT_EQ(trashes[0].second, "Backup");
+    EXPECT_EQ(trashes[1].first.path(), stick + "/.Trash-" + uid + "/files");
+    EXPECT_EQ(trashes[1].second, "Stick");
+    EXPECT_TRUE(trashes[1].first.hasDirectoryPath());
+}
+
+TEST(EmailScanService, VersionIdentifiersAreReadInPlace) {
+    testsupport::TempDir dir;
+    ScopedEnv home("HOME", dir.path().string());
+    const auto store = URL::fileURL((dir.path() / "Mail/V10/MailData").string(), true);
+    EXPECT_TRUE(EmailScanService::getMailAttachmentsDirectoryId(store).empty());
+
+    std::filesystem::create_directories(store.path());
+    ASSERT_TRUE(PropertyList(PropertyList::Dictionary{
+                                 {"LastUsedVersionDirectoryIdentifiers",
+                                  PropertyList::Dictionary{{"a", "ID-1"}, {"b", 7}, {"c", "ID-2"}}},
+                                 {"VersionDirectoryIdentifiersNotADict", "x"},
+                                 {"Other", PropertyList::Dictionary{{"a", "no"}}}})
+                    .writeFile(store.path() + "/PersistenceInfo.plist", PropertyList::Format::Binary));
+    EXPECT_EQ(EmailScanService::getMailAttachmentsDirectoryId(store), (std::vector<std::string>{"ID-1", "ID-2"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Documents"));
+}
