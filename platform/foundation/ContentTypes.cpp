@@ -224,7 +224,8 @@ std::string ContentTypes::identifierForPath(const std::string& path) const {
     return identifierForFile(path, S_ISDIR(status.st_mode), S_ISLNK(status.st_mode));
 }
 
-std::string ContentTypes::identifierForFile(const std::string& path, bool isDirectory, bool isSymlink) const {
+std::string ContentTypes::identifierForFile(const std::string& path, bool isDirectory, bool isSymlink,
+                                            bool sniffContent) const {
     if (isSymlink) return "public.symlink";
     const std::string extension = extensionOf(path);
     // An extension may name both a folder type and a file type ("pkg"): the item's kind decides.
@@ -237,6 +238,7 @@ std::string ContentTypes::identifierForFile(const std::string& path, bool isDire
         return "public.folder";
     }
     if (!identifier.empty() && !isFolderType) return identifier;
+    if (!sniffContent) return "public.data";
     std::string sniffed = sniff(path);
     return sniffed.empty() ? "public.data" : sniffed;
 }

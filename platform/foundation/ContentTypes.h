@@ -26,8 +26,10 @@ public:
     // extension, and files without a known extension by their content (libmagic), "public.data" when
     // nothing is known.
     std::string identifierForPath(const std::string& path) const;
-    // Same, with the kind already known (saves the lstat).
-    std::string identifierForFile(const std::string& path, bool isDirectory, bool isSymlink) const;
+    // Same, with the kind already known (saves the lstat). Without `sniffContent` a file of no known
+    // extension is "public.data" and its bytes are not read (cheap enough for every item of a walk).
+    std::string identifierForFile(const std::string& path, bool isDirectory, bool isSymlink,
+                                  bool sniffContent = true) const;
 
     // The identifier followed by everything it conforms to, nearest first, each once.
     std::vector<std::string> tree(const std::string& identifier) const;

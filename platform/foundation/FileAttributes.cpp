@@ -119,7 +119,7 @@ FileAttributes FileAttributes::fromStatus(std::string path, const FileStatus& st
 }
 
 std::optional<std::int64_t> FileAttributes::size() const {
-    if (status_.type == FileType::Regular || status_.type == FileType::Symlink) return status_.size;
+    if (status_.type == FileType::Regular) return status_.size;
     return std::nullopt;
 }
 

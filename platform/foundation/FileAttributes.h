@@ -48,7 +48,8 @@ public:
     const std::string& name() const { return name_; }
     const FileStatus& status() const { return status_; }
 
-    // Logical length of regular files and links; nothing for folders and other kinds.
+    // Logical length of regular files; nothing for folders, links and other kinds, so that no size
+    // is ever taken from what a link points to or counted for the link itself.
     std::optional<std::int64_t> size() const;
     std::int64_t allocatedSize() const { return status_.allocatedSize; }
     bool isDirectory() const { return status_.type == FileType::Directory; }

@@ -50,7 +50,7 @@ TEST(FileAttributes, KindsSizesAndFlagsWithoutFollowingLinks) {
     auto link = FileAttributes::read((dir.path() / "alias").string());
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isSymlink());
-    EXPECT_EQ(link->size(), static_cast<std::int64_t>(std::string("plain.jpg").size()));
+    EXPECT_FALSE(link->size().has_value());
     EXPECT_EQ(link->contentType(), "public.symlink");
 
     EXPECT_FALSE(FileAttributes::read((dir.path() / "missing").string()));
