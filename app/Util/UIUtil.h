@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Util/MyUI.h"
+#include "kit/AttributedString.h"
+#include "kit/TextField.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+
+// Turns named styles into visible text, and asks the user questions. Stateless: every call builds its
+// fonts, colours and alerts afresh. Main thread only.
+//
+// An argument named `fontStyle` is a text alignment, never a font.
+class UIUtil {
+public:
+    static UIUtil& instance();
+    virtual ~UIUtil() = default;
+
+    virtual void setBtnAttribute(QAbstractButton* btn, const QString& title, const MyUI& myui);
+    virtual void setTextAttribute(kit::TextField* field, const MyUI& myui);
+    virtual void setTextAttribute(kit::TextField* field, const MyUI& myui, kit::TextAlignment fontStyle);
+    virtual void setTextAttribute(kit::TextField* field, const MyUI& myui, kit::TextAlignment fontStyle,
+                                  qreal tailIndet);
+    // Restyles the field itself (font, colour, alignment); its text is untouched.
+    virtual void setTextFieldAttribute(kit::TextField* field, const QString& font, const QString& color,
+                                       kit::TextAlignment fontStyle);
+    virtual void setTextPlaceholderAttribute(kit::TextField* field, const MyUI& myui, kit::TextAlignment fontStyle);
+    virtual kit::AttributedString getAttributedString(const QString& text, const MyUI& myui,
+                                                      kit::TextAlignment fontStyle);
+    virtual kit::AttributedString getAttributedString(const QString& text, const QString& font, const QString& color,
+                                                      kit::TextAlignment fontStyle);
+
+    // Colour and font of the style, no paragraph style.
+    virtual kit::TextAttributes getAttributesSet(const MyUI& myui);
+    // The font of exactly `fontName` (no weight joined) at `size`.
+    virtual kit::AttributedString getAttributedString(const QString& text, const QString& fontName, qreal size,
+                                                      const QColor& stringColor = Qt::white);
+    virtual kit::AttributedString getAttibuteString(const QString& text, const MyUI& myui);
+
+    virtual qreal getTextWidth(const QString& UIName, const QString& title);
+    virtual qreal getTextWidth(const MyUI& myui, const QString& title);
+    virtual qreal getTextWidth(const MyUI& myui, const QString& title, qreal size);
+    // Shows `string` at the largest size from the style's down to 8 (steps of 1) that fits the field's
+    // width; the field's frame never changes.
+    virtual void autoSize(kit::TextField* field, const QString& string, const MyUI& myui, kit::TextAlignment fontStyle);
+    // The field's text in `normal` (no attributes when absent) with the first occurrence of `in` in
+    // `special`. A sub-text that does not occur leaves the text uncoloured.
+    virtual void setDifferentColor(kit::TextField* field, const QString& in, const std::optional<MyUI>& normal,
+                                   const std::optional<MyUI>& special);
+
+protected:
+    UIUtil() = default;
+
+private:
+    kit::TextAttributes fullAttributes(const MyUI& myui, kit::TextAlignment alignment, qreal tailIndent = 0) const;
+};

@@ -1,0 +1,118 @@
+#include "kit/TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+using kit::AttributedString;
+using kit::LineBreakMode;
+using kit::TextAttributes;
+using kit::TextField;
+
+namespace {
+
+QFont testFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    return font;
+}
+
+}  // namespace
+
+TEST(TextField, ElisionKeepsTheEndsTheModeAsks) {
+    const QString name = QStringLiteral("a-very-long-file-name-that-does-not-fit.tar.gz");
+    const AttributedString text(name);
+    const qreal full = kit::attributedStringWidth(text, testFont());
+    struct Case {
+        LineBreakMode mode;
+        bool keepsStart;
+        bool keepsEnd;
+    };
+    for (const auto& c : std::vector<Case>{{LineBreakMode::TruncatingTail, true, false},
+                                           {LineBreakMode::TruncatingHead, false, true},
+                                           {LineBreakMode::TruncatingMiddle, true, true}}) {
+        SCOPED_TRACE(int(c.mode));
+        const AttributedString elided = kit::elideAttributedString(text, testFont(), full / 2, c.mode);
+        EXPECT_LE(kit::attributedStringWidth(elided, testFont()), full / 2);
+        EXPECT_TRUE(elided.string().contains(QChar(0x2026)));
+        EXPECT_EQ(elided.string().startsWith(QStringLiteral("a-very")), c.keepsStart);
+        EXPECT_EQ(elided.string().endsWith(QStringLiteral("tar.gz")), c.keepsEnd);
+    }
+    // Text that fits, and modes that do not truncate, come back unchanged.
+    EXPECT_EQ(kit::elideAttributedString(text, testFont(), full, LineBreakMode::TruncatingTail), text);
+    EXPECT_EQ(kit::elideAttributedString(text, testFont(), 10, LineBreakMode::Clipping), text);
+}
+
+TEST(TextField, ElisionNeverSplitsACharacterAndKeepsRunColours) {
+    AttributedString text(QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"));
+    text.addAttributes(TextAttributes{QColor(Qt::red), std::nullopt, std::nullopt}, 0, 4);
+    const qreal full = kit::attributedStringWidth(text, testFont());
+    const AttributedString elided = kit::elideAttributedString(text, testFont(), full * 0.6, LineBreakMode::TruncatingTail);
+    for (const QChar c : elided.string()) {
+        if (c.isHighSurrogate()) continue;
+        EXPECT_TRUE(c.isLowSurrogate() || c == QChar(0x2026));
+    }
+    EXPECT_EQ(elided.attributesAt(0).foregroundColor, QColor(Qt::red));
+}
+
+TEST(TextField, ToolTipOnlyWhileElidedAndNeverAsMarkup) {
+    TextField field;
+    field.setTextFont(testFont());
+    field.setStringValue(QStringLiteral("<b>x</b> and a long tail of plain words"));
+    field.resize(1000, 20);
+    EXPECT_FALSE(field.isTruncated());
+    field.resize(60, 20);
+    EXPECT_TRUE(field.isTruncated());
+    EXPECT_TRUE(field.displayedString().string().startsWith(QStringLiteral("<b>")));
+
+    field.show();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), field.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&field, &help);
+    EXPECT_TRUE(help.isAccepted());
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), field.stringValue());
+    QToolTip::hideText();
+
+    // Whole text shown: the event is left unhandled, so no tip comes up.
+    field.resize(1000, 20);
+    QHelpEvent again(QEvent::ToolTip, QPoint(5, 5), field.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&field, &again);
+    EXPECT_FALSE(again.isAccepted());
+}
+
+TEST(TextField, PlainValueTakesTheFieldsOwnLookAndReplacesEarlierAttributes) {
+    TextField field;
+    field.setTextColor(QColor(Qt::darkGreen));
+    field.setAttributedStringValue(AttributedString(QStringLiteral("old"), TextAttributes{QColor(Qt::red), std::nullopt, std::nullopt}));
+    field.setStringValue(QStringLiteral("new"));
+    ASSERT_EQ(field.attributedStringValue().runs().size(), 1);
+    EXPECT_EQ(field.attributedStringValue().attributesAt(0).foregroundColor, QColor(Qt::darkGreen));
+}
+
+TEST(TextField, EditingReportsTextAndKeepsSelectionReadable) {
+    TextField field;
+    field.setEditable(true);
+    QString reported;
+    QObject::connect(&field, &TextField::textDidChange, [&](const QString& text) { reported = text; });
+    auto* editor = field.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("abcd"));
+    EXPECT_EQ(reported, QStringLiteral("abcd"));
+    EXPECT_EQ(field.stringValue(), QStringLiteral("abcd"));
+
+    // Dark text on a black selection would vanish: the selected text becomes white.
+    field.setEditingColors(QColor(34, 36, 48), QColor(Qt::black));
+    EXPECT_EQ(field.selectedTextColor(), QColor(Qt::white));
+    EXPECT_GE(kit::contrastRatio(editor->palette().color(QPalette::HighlightedText), editor->palette().color(QPalette::Highlight)), 3.0);
+    // A light text colour already stands out and is kept.
+    field.setEditingColors(QColor(236, 238, 242), QColor(Qt::black));
+    EXPECT_EQ(field.selectedTextColor(), QColor(236, 238, 242));
+}
