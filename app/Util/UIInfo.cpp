@@ -122,9 +122,13 @@ std::shared_ptr<const StyleTable> UIInfo::AllUIs() {
 }
 
 MyUI UIInfo::nsMyUI(const QString& key) {
+    return record(key, mode() == QStringLiteral("Dark"));
+}
+
+MyUI UIInfo::record(const QString& key, bool dark) {
     const auto table = AllUIs();
     if (!table) return MyUI();
-    if (mode() == QStringLiteral("Dark")) {
+    if (dark) {
         if (auto dark = table->find(key + QStringLiteral("Dark")); dark != table->end()) return dark->second;
     }
     auto found = table->find(key);

@@ -36,6 +36,8 @@ public:
     std::shared_ptr<const StyleTable> AllUIs();
 
     MyUI nsMyUI(const QString& key);
+    // The record of `key` for an explicit look, whatever `mode` says.
+    MyUI record(const QString& key, bool dark);
     // Font members of `font`'s record with the colour members of `color`'s, never a gradient.
     MyUI nsMyUI(const QString& font, const QString& color);
     // alpha -1 keeps the record's own; any other value replaces it.

@@ -1,5 +1,6 @@
 #include "Util/UIUtil.h"
 
+#include "Util/LocalizationInfo.h"
 #include "Util/UIInfo.h"
 
 #include <QAbstractButton>
@@ -144,3 +145,40 @@ void UIUtil::setDifferentColor(kit::TextField* field, const QString& in, const s
     field->setAttributedStringValue(base);
 }
 
+int UIUtil::runAlert(const QString& title, const QString& text, kit::AlertStyle style, const QStringList& buttons,
+                     bool withIcon) {
+    kit::Alert alert;
+    alert.messageText = title;
+    alert.informativeText = text;
+    alert.style = style;
+    if (withIcon) alert.iconName = QStringLiteral("AppIcon");
+    alert.buttons = buttons;
+    alert.returnButton = 0;
+    return kit::AlertPresenter::shared().runModal(alert);
+}
+
+void UIUtil::normalDialog(const QString& title, const QString& text, kit::AlertStyle style) {
+    runAlert(title, text, style, {LocalizationInfo::valueOf(QStringLiteral("Confirm"))}, false);
+}
+
+int UIUtil::responseDialog(const QString& title, const QString& text, const QString& responseButtonTitle,
+                           kit::AlertStyle style) {
+    return runAlert(title, text, style, {LocalizationInfo::valueOf(QStringLiteral("Confirm")), responseButtonTitle},
+                    false);
+}
+
+int UIUtil::confirmAndExitDialog(const QString& title, const QString& text, kit::AlertStyle style) {
+    return runAlert(title, text, style,
+                    {LocalizationInfo::valueOf(QStringLiteral("Confirm")), LocalizationInfo::valueOf(QStringLiteral("Cancel"))},
+                    true);
+}
+
+int UIUtil::customDialog(const QString& title, const QString& text, const QString& firstButtonTitle,
+                         const QString& secondButtonTitle, kit::AlertStyle style) {
+    return runAlert(title, text, style, {firstButtonTitle, secondButtonTitle}, true);
+}
+
+int UIUtil::customDialog(const QString& title, const QString& text, const QString& firstButtonTitle,
+                         const QString& secondButtonTitle, const QString& thirdButtonTitle, kit::AlertStyle style) {
+    return runAlert(title, text, style, {firstButtonTitle, secondButtonTitle, thirdButtonTitle}, true);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Util/MyUI.h"
+#include "kit/AlertPresenter.h"
 #include "kit/AttributedString.h"
 #include "kit/TextField.h"
 
@@ -34,6 +35,13 @@ public:
     virtual kit::AttributedString getAttributedString(const QString& text, const QString& font, const QString& color,
                                                       kit::TextAlignment fontStyle);
 
+    // A notice with one "Confirm" button (Return presses it).
+    virtual void normalDialog(const QString& title, const QString& text,
+                              kit::AlertStyle style = kit::AlertStyle::Informational);
+    // "Confirm" (1000) and `responseButtonTitle` (1001).
+    virtual int responseDialog(const QString& title, const QString& text, const QString& responseButtonTitle,
+                               kit::AlertStyle style = kit::AlertStyle::Informational);
+
     // Colour and font of the style, no paragraph style.
     virtual kit::TextAttributes getAttributesSet(const MyUI& myui);
     // The font of exactly `fontName` (no weight joined) at `size`.
@@ -52,9 +60,21 @@ public:
     virtual void setDifferentColor(kit::TextField* field, const QString& in, const std::optional<MyUI>& normal,
                                    const std::optional<MyUI>& special);
 
+    // Asked before a screen throws away its results: "Confirm" (1000) and "Cancel" (1001). Escape or
+    // closing the alert answers 1001.
+    int confirmAndExitDialog(const QString& title, const QString& text,
+                             kit::AlertStyle style = kit::AlertStyle::Informational);
+    int customDialog(const QString& title, const QString& text, const QString& firstButtonTitle,
+                     const QString& secondButtonTitle, kit::AlertStyle style = kit::AlertStyle::Informational);
+    int customDialog(const QString& title, const QString& text, const QString& firstButtonTitle,
+                     const QString& secondButtonTitle, const QString& thirdButtonTitle,
+                     kit::AlertStyle style = kit::AlertStyle::Informational);
+
 protected:
     UIUtil() = default;
 
 private:
     kit::TextAttributes fullAttributes(const MyUI& myui, kit::TextAlignment alignment, qreal tailIndent = 0) const;
+    int runAlert(const QString& title, const QString& text, kit::AlertStyle style, const QStringList& buttons,
+                 bool withIcon);
 };
