@@ -6,4 +6,6 @@ namespace helper {
 
 std::string helperVersion() { return KELVRA_BUNDLE_VERSION; }
 
+std::string helperShortVersion() { return KELVRA_VERSION_STRING; }
+
 }  // namespace helper

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/clean/ShredFileService.h"
+
+namespace helper {
+
+// Every file operation the helper makes as root goes through here. A path must be absolute and
+// normalised (no empty, "." or ".." component, no trailing slash) and must not be "/". Its parent
+// folders are opened without following any link, and the operation works on the last component
+// relative to that open folder, so a link swapped in for a parent cannot redirect it.
+class PathGuard {
+public:
+    // Why the text of `path` is refused, or nothing when it is acceptable.
+    static std::optional<std::string> refusal(const std::string& path);
+
+    // Removes a file, link or folder (with everything inside, links unlinked and never followed).
+    static bool removeItem(const std::string& path, std::string& error);
+    // Moves `from` to `to`; an existing destination fails. Missing parent folders of `to` are
+    // created (owned by root, mode 0755) when `createParents` is set.
+    static bool moveItem(const std::string& from, const std::string& to, bool createParents, std::string& error);
+    // Runs the overwrite passes on a regular file (never through a link) and removes it when they
+    // succeeded. `shredResult` receives the passes' result.
+    static bool shredItem(const std::string& path, int64_t oneBufferLimit, kelvra::ShredFileService::Result& shredResult,
+                          std::string& removeError);
+};
+
+}  // namespace helper
