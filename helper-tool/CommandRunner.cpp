@@ -27,7 +27,8 @@ void closeBoth(int fds[2]) {
 
 }  // namespace
 
-CommandRunner::Outcome CommandRunner::run(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+CommandRunner::Outcome CommandRunner::run(const std::vector<std::string>& argv,
+                                          std::chrono::milliseconds limit) {
     Outcome outcome;
     if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
         outcome.launchError = "command is not an absolute path";
@@ -76,7 +77,8 @@ CommandRunner::Outcome CommandRunner::run(const std::vector<std::string>& argv, 
     int open = 2;
     bool timedOut = false;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;

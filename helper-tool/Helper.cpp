@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* kMalformedEntry = "Malformed request entry";
 
-int32_t code(HelperEventErrorID id) { return static_cast<int32_t>(id); }
+int32_t code(HelperEventErrorID id) {
+    return static_cast<int32_t>(id);
+}
 
 // The request's value for a path comes back in the path's result entry; anything but a map is
 // refused for that path.
@@ -48,7 +50,9 @@ bool runAll(const std::vector<std::vector<std::string>>& commands) {
     return true;
 }
 
-bool executable(const char* path) { return ::access(path, X_OK) == 0; }
+bool executable(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
 
 }  // namespace
 
@@ -135,8 +139,10 @@ void Helper::deleteFile(const Dictionary& dict, const platform::ipc::HandleEvent
             if (flag.claimAnswer()) {
                 const Dictionary snapshot = results;
                 lock.unlock();
-                reply(allSucceeded, allSucceeded ? code(HelperEventErrorID::Success) : code(HelperEventErrorID::DeleteError),
-                      snapshot);
+                reply(
+                    allSucceeded,
+                    allSucceeded ? code(HelperEventErrorID::Success) : code(HelperEventErrorID::DeleteError),
+                    snapshot);
             }
         },
         [&](bool, const std::string&) {
@@ -169,7 +175,8 @@ void Helper::shred(const Dictionary& dict, const platform::ipc::HandleEventReply
         allSucceeded = allSucceeded && entry[keys::DeleteStatus] == platform::ipc::kPathDone;
         results[path] = std::move(entry);
     }
-    reply(allSucceeded, allSucceeded ? code(HelperEventErrorID::Success) : code(HelperEventErrorID::ShreadFail), results);
+    reply(allSucceeded,
+          allSucceeded ? code(HelperEventErrorID::Success) : code(HelperEventErrorID::ShreadFail), results);
 }
 
 void Helper::move(const Dictionary& dict, const platform::ipc::HandleEventReply& reply) {
@@ -194,7 +201,8 @@ void Helper::move(const Dictionary& dict, const platform::ipc::HandleEventReply&
         allSucceeded = allSucceeded && entry[keys::DeleteStatus] == platform::ipc::kPathDone;
         results[path] = std::move(entry);
     }
-    reply(allSucceeded, allSucceeded ? code(HelperEventErrorID::Success) : code(HelperEventErrorID::MoveFail), results);
+    reply(allSucceeded, allSucceeded ? code(HelperEventErrorID::Success) : code(HelperEventErrorID::MoveFail),
+          results);
 }
 
 void Helper::maintenance(const Dictionary& dict, const platform::ipc::HandleEventReply& reply,
@@ -206,7 +214,8 @@ void Helper::maintenance(const Dictionary& dict, const platform::ipc::HandleEven
     switch (operation.value_or(0)) {
         case 1: {
             const bool ok = runAll(options_.dnsFlushCommands);
-            reply(ok, ok ? code(HelperEventErrorID::Success) : platform::ipc::kDnsFlushFailedCode, Dictionary::object());
+            reply(ok, ok ? code(HelperEventErrorID::Success) : platform::ipc::kDnsFlushFailedCode,
+                  Dictionary::object());
             return;
         }
         case 2: {

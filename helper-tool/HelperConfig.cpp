@@ -83,8 +83,8 @@ std::optional<PeerPolicy> HelperConfig::read(const std::string& path, std::strin
     }
     struct stat info {};
     std::string text;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == 0 && (info.st_mode & 022) == 0 &&
-              info.st_size < (1 << 20);
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == 0 &&
+              (info.st_mode & 022) == 0 && info.st_size < (1 << 20);
     if (!ok) {
         error = path + ": must be a regular file owned by root and writable by root alone";
     }

@@ -4,8 +4,12 @@
 
 namespace helper {
 
-std::string helperVersion() { return KELVRA_BUNDLE_VERSION; }
+std::string helperVersion() {
+    return KELVRA_BUNDLE_VERSION;
+}
 
-std::string helperShortVersion() { return KELVRA_VERSION_STRING; }
+std::string helperShortVersion() {
+    return KELVRA_VERSION_STRING;
+}
 
 }  // namespace helper

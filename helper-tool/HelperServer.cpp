@@ -15,7 +15,9 @@ using platform::ipc::HelperMessageCodec;
 using platform::ipc::HelperMethod;
 using platform::ipc::HelperReply;
 
-void logLine(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void logLine(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 bool PeerPolicy::admits(const platform::ipc::PeerCredentials& peer) const {
     if (peer.uid != allowedUid) {
@@ -24,11 +26,12 @@ bool PeerPolicy::admits(const platform::ipc::PeerCredentials& peer) const {
     if (allowedExecutables.empty()) {
         return true;
     }
-    return std::find(allowedExecutables.begin(), allowedExecutables.end(), peer.executable) != allowedExecutables.end();
+    return std::find(allowedExecutables.begin(), allowedExecutables.end(), peer.executable) !=
+           allowedExecutables.end();
 }
 
-HelperServer::HelperServer(platform::ipc::UnixSocket listener, platform::ipc::HelperProtocol& helper, PeerPolicy policy,
-                           ServerOptions options)
+HelperServer::HelperServer(platform::ipc::UnixSocket listener, platform::ipc::HelperProtocol& helper,
+                           PeerPolicy policy, ServerOptions options)
     : listener_(std::move(listener)), helper_(helper), policy_(std::move(policy)), options_(options) {
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakePipe_[0] = wakePipe_[1] = -1;
@@ -77,8 +80,8 @@ int HelperServer::run() {
     while (!shouldQuit_) {
         auto wait = options_.slice;
         if (!launchChecked) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(launchDeadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                launchDeadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 launchChecked = true;
                 if (connectionCount() == 0) {
@@ -101,7 +104,7 @@ int HelperServer::run() {
         }
         reapFinished();
     }
-    listener_.shutdown();
+    listener_.close();  // later connection attempts are refused instead of waiting in the backlog
     return 0;
 }
 
@@ -113,8 +116,8 @@ void HelperServer::accept() {
     const auto peer = socket.peerCredentials();
     if (!peer || !policy_.admits(*peer)) {
         if (peer) {
-            logLine("refused connection from uid " + std::to_string(peer->uid) + " pid " + std::to_string(peer->pid) +
-                    " (" + peer->executable + ")");
+            logLine("refused connection from uid " + std::to_string(peer->uid) + " pid " +
+                    std::to_string(peer->pid) + " (" + peer->executable + ")");
         } else {
             logLine("refused connection with unknown peer");
         }

@@ -55,7 +55,8 @@ public:
 
 private:
     struct Connection {
-        explicit Connection(platform::ipc::UnixSocket socket, size_t maxFrame) : channel(std::move(socket), maxFrame) {}
+        explicit Connection(platform::ipc::UnixSocket socket, size_t maxFrame)
+            : channel(std::move(socket), maxFrame) {}
         platform::ipc::FrameChannel channel;
         std::thread thread;
         std::atomic<bool> finished{false};
@@ -75,7 +76,7 @@ private:
     int wakePipe_[2] = {-1, -1};
     mutable std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;  // guarded by mutex_
-    size_t openConnections_ = 0;                           // guarded by mutex_
+    size_t openConnections_ = 0;                          // guarded by mutex_
 };
 
 void logLine(const std::string& text);

@@ -39,7 +39,9 @@ private:
     int fd_;
 };
 
-std::string errnoText(int code) { return std::strerror(code); }
+std::string errnoText(int code) {
+    return std::strerror(code);
+}
 
 std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> parts;
@@ -74,7 +76,8 @@ Descriptor openFolderNoLinks(const std::string& folder, int& error) {
         return current;
     }
     for (const auto& part : components(folder)) {
-        Descriptor next(::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor next(
+            ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
             error = errno;
             return Descriptor();
@@ -94,7 +97,9 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string lastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string lastComponent(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 bool openParent(const std::string& path, Parent& parent, std::string& error) {
     if (const auto why = PathGuard::refusal(path)) {
@@ -211,7 +216,8 @@ bool PathGuard::removeItem(const std::string& path, std::string& error) {
     return removeEntry(parent.folder.get(), parent.name, error);
 }
 
-bool PathGuard::moveItem(const std::string& from, const std::string& to, bool createParents, std::string& error) {
+bool PathGuard::moveItem(const std::string& from, const std::string& to, bool createParents,
+                         std::string& error) {
     Parent source;
     if (!openParent(from, source, error)) {
         return false;
@@ -228,16 +234,16 @@ bool PathGuard::moveItem(const std::string& from, const std::string& to, bool cr
     if (!openParent(to, destination, error)) {
         return false;
     }
-    if (::renameat2(source.folder.get(), source.name.c_str(), destination.folder.get(), destination.name.c_str(),
-                    RENAME_NOREPLACE) != 0) {
+    if (::renameat2(source.folder.get(), source.name.c_str(), destination.folder.get(),
+                    destination.name.c_str(), RENAME_NOREPLACE) != 0) {
         error = errnoText(errno);
         return false;
     }
     return true;
 }
 
-bool PathGuard::shredItem(const std::string& path, int64_t oneBufferLimit, kelvra::ShredFileService::Result& shredResult,
-                          std::string& removeError) {
+bool PathGuard::shredItem(const std::string& path, int64_t oneBufferLimit,
+                          kelvra::ShredFileService::Result& shredResult, std::string& removeError) {
     Parent parent;
     std::string error;
     if (!openParent(path, parent, error)) {

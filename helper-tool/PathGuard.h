@@ -20,11 +20,12 @@ public:
     static bool removeItem(const std::string& path, std::string& error);
     // Moves `from` to `to`; an existing destination fails. Missing parent folders of `to` are
     // created (owned by root, mode 0755) when `createParents` is set.
-    static bool moveItem(const std::string& from, const std::string& to, bool createParents, std::string& error);
+    static bool moveItem(const std::string& from, const std::string& to, bool createParents,
+                         std::string& error);
     // Runs the overwrite passes on a regular file (never through a link) and removes it when they
     // succeeded. `shredResult` receives the passes' result.
-    static bool shredItem(const std::string& path, int64_t oneBufferLimit, kelvra::ShredFileService::Result& shredResult,
-                          std::string& removeError);
+    static bool shredItem(const std::string& path, int64_t oneBufferLimit,
+                          kelvra::ShredFileService::Result& shredResult, std::string& removeError);
 };
 
 }  // namespace helper

@@ -37,7 +37,8 @@ std::optional<long> number(const char* text) {
 std::optional<int> activatedSocket() {
     const char* pid = std::getenv("LISTEN_PID");
     const char* fds = std::getenv("LISTEN_FDS");
-    if (pid == nullptr || fds == nullptr || number(pid) != static_cast<long>(::getpid()) || number(fds).value_or(0) < 1) {
+    if (pid == nullptr || fds == nullptr || number(pid) != static_cast<long>(::getpid()) ||
+        number(fds).value_or(0) < 1) {
         return std::nullopt;
     }
     return 3;
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
 
     platform::ipc::UnixSocket listener;
     if (!socketPath.empty()) {
-        listener = platform::ipc::UnixSocket::listenAt(socketPath, 0660, primaryGroup(policy->allowedUid), error);
+        listener =
+            platform::ipc::UnixSocket::listenAt(socketPath, 0660, primaryGroup(policy->allowedUid), error);
     } else if (const auto fd = activatedSocket()) {
         listener = platform::ipc::UnixSocket(*fd);
     } else {

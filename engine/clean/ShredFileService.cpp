@@ -60,7 +60,9 @@ std::string ShredFileService::message(const Result& result) {
     return it == result.end() ? std::string() : it->second;
 }
 
-ShredFileService::Result ShredFileService::shredFile() { return shredFileAt(AT_FDCWD, shredPath_); }
+ShredFileService::Result ShredFileService::shredFile() {
+    return shredFileAt(AT_FDCWD, shredPath_);
+}
 
 ShredFileService::Result ShredFileService::shredFileAt(int directoryFd, const std::string& name) {
     std::string error;
@@ -82,7 +84,8 @@ ShredFileService::Result ShredFileService::shredFileAt(int directoryFd, const st
     }
     // O_NONBLOCK keeps a file swapped for a pipe between the check and the open from blocking us;
     // the check after opening refuses it.
-    const int fd = ::openat(directoryFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::openat(directoryFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int openError = errno;
         return {{"FALSE", formatted("fopen %d", openError, 0)}};
@@ -128,13 +131,15 @@ bool ShredFileService::writePass(int fd, int64_t size, int fillByte, bool random
     }
     int64_t offset = 0;
     while (offset < size) {
-        const size_t length = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), size - offset));
+        const size_t length =
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), size - offset));
         if (random) {
             fill(buffer, length, kRandomPass, randomState_);
         }
         size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::pwrite(fd, buffer.data() + done, length - done, offset + static_cast<int64_t>(done));
+            const ssize_t n =
+                ::pwrite(fd, buffer.data() + done, length - done, offset + static_cast<int64_t>(done));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -154,10 +159,12 @@ bool ShredFileService::writePass(int fd, int64_t size, int fillByte, bool random
 }
 
 bool ShredFileService::verify(int fd, int64_t size, std::string& error) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(kBlockSize))));
+    std::vector<uint8_t> buffer(
+        static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(kBlockSize))));
     int64_t offset = 0;
     while (offset < size) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), size - offset));
+        const size_t want =
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), size - offset));
         const ssize_t n = ::pread(fd, buffer.data(), want, offset);
         if (n < 0 && errno == EINTR) {
             continue;

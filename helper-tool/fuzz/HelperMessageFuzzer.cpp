@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     if (const auto request = HelperMessageCodec::decodeRequest(bytes)) {
         const auto again = HelperMessageCodec::decodeRequest(HelperMessageCodec::encodeRequest(*request));
-        if (!again || again->id != request->id || again->event != request->event || again->dict != request->dict) {
+        if (!again || again->id != request->id || again->event != request->event ||
+            again->dict != request->dict) {
             std::abort();
         }
     }

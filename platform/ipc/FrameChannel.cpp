@@ -7,11 +7,12 @@
 
 namespace platform::ipc {
 
-FrameChannel::FrameChannel(UnixSocket socket, size_t maxFrame) : socket_(std::move(socket)), maxFrame_(maxFrame) {}
+FrameChannel::FrameChannel(UnixSocket socket, size_t maxFrame)
+    : socket_(std::move(socket)), maxFrame_(maxFrame) {}
 
 std::vector<uint8_t> FrameChannel::encodeLength(uint32_t length) {
-    return {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(length)};
+    return {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+            static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
 }
 
 bool FrameChannel::readExactly(uint8_t* data, size_t size, bool& cleanEnd) {
@@ -40,8 +41,8 @@ FrameChannel::ReadStatus FrameChannel::read(std::vector<uint8_t>& frame) {
     if (!readExactly(header, sizeof header, cleanEnd)) {
         return cleanEnd ? ReadStatus::Closed : ReadStatus::Failed;
     }
-    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
-                            uint32_t{header[3]};
+    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
+                            (uint32_t{header[2]} << 8) | uint32_t{header[3]};
     if (length > maxFrame_) {
         return ReadStatus::TooLarge;
     }

@@ -5,7 +5,8 @@
 namespace platform::ipc {
 
 std::shared_ptr<HelperConnection> HelperConnection::connect(const std::string& socketPath, std::string& error,
-                                                            std::optional<uid_t> requiredPeerUid, size_t maxFrame) {
+                                                            std::optional<uid_t> requiredPeerUid,
+                                                            size_t maxFrame) {
     UnixSocket socket = UnixSocket::connectTo(socketPath, error);
     if (!socket.valid()) {
         return nullptr;
@@ -110,7 +111,9 @@ void HelperConnection::setInvalidationHandler(std::function<void()> handler) {
     }
 }
 
-void HelperConnection::invalidate() { state_->channel.shutdown(); }
+void HelperConnection::invalidate() {
+    state_->channel.shutdown();
+}
 
 bool HelperConnection::isValid() const {
     std::lock_guard lock(state_->mutex);
@@ -162,7 +165,8 @@ void HelperConnection::getHelperVersion(VersionReply reply, RequestFailed failed
         [reply = std::move(reply)](const HelperReply& r) {
             const auto it = r.results.find(kVersionKey);
             if (reply) {
-                reply(it != r.results.end() && it->is_string() ? it->get<std::string>() : std::string("unknown"));
+                reply(it != r.results.end() && it->is_string() ? it->get<std::string>()
+                                                               : std::string("unknown"));
             }
         },
         std::move(failed));
@@ -186,7 +190,8 @@ void HelperConnection::uninstall(UninstallReply reply, RequestFailed failed) {
         [reply = std::move(reply)](const HelperReply& r) {
             const auto it = r.results.find(kMessageKey);
             if (reply) {
-                reply(r.success, it != r.results.end() && it->is_string() ? it->get<std::string>() : std::string());
+                reply(r.success,
+                      it != r.results.end() && it->is_string() ? it->get<std::string>() : std::string());
             }
         },
         std::move(failed));

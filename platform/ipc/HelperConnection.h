@@ -40,7 +40,8 @@ public:
     bool isValid() const;
 
     void getHelperVersion(VersionReply reply, RequestFailed failed) override;
-    void handleEvent(int32_t event, const Dictionary& eventDict, HandleEventReply reply, RequestFailed failed) override;
+    void handleEvent(int32_t event, const Dictionary& eventDict, HandleEventReply reply,
+                     RequestFailed failed) override;
     void uninstall(UninstallReply reply, RequestFailed failed) override;
 
 private:
@@ -54,16 +55,16 @@ private:
         explicit State(UnixSocket socket, size_t maxFrame) : channel(std::move(socket), maxFrame) {}
         FrameChannel channel;
         std::mutex mutex;
-        std::map<uint64_t, Pending> pending;  // guarded by mutex
-        uint64_t nextId = 1;                  // guarded by mutex
-        bool ended = false;                   // guarded by mutex
+        std::map<uint64_t, Pending> pending;        // guarded by mutex
+        uint64_t nextId = 1;                        // guarded by mutex
+        bool ended = false;                         // guarded by mutex
         std::function<void()> invalidationHandler;  // guarded by mutex
         void end(const std::string& reason);
     };
 
     HelperConnection(UnixSocket socket, size_t maxFrame);
-    void send(HelperMethod method, int32_t event, const Dictionary& dict, std::function<void(const HelperReply&)> reply,
-              RequestFailed failed);
+    void send(HelperMethod method, int32_t event, const Dictionary& dict,
+              std::function<void(const HelperReply&)> reply, RequestFailed failed);
     static void readLoop(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;

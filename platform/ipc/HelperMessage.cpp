@@ -221,7 +221,8 @@ std::vector<uint8_t> HelperMessageCodec::encodeReply(const HelperReply& reply) {
     return json::to_cbor(message);
 }
 
-std::optional<HelperRequest> HelperMessageCodec::decodeRequest(std::span<const uint8_t> bytes, std::string* error) {
+std::optional<HelperRequest> HelperMessageCodec::decodeRequest(std::span<const uint8_t> bytes,
+                                                               std::string* error) {
     auto message = parseBounded(bytes, error);
     if (!message) {
         return std::nullopt;
@@ -255,7 +256,8 @@ std::optional<HelperRequest> HelperMessageCodec::decodeRequest(std::span<const u
     return request;
 }
 
-std::optional<HelperReply> HelperMessageCodec::decodeReply(std::span<const uint8_t> bytes, std::string* error) {
+std::optional<HelperReply> HelperMessageCodec::decodeReply(std::span<const uint8_t> bytes,
+                                                           std::string* error) {
     auto message = parseBounded(bytes, error);
     if (!message) {
         return std::nullopt;

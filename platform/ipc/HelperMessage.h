@@ -44,8 +44,10 @@ public:
 
     static std::vector<uint8_t> encodeRequest(const HelperRequest& request);
     static std::vector<uint8_t> encodeReply(const HelperReply& reply);
-    static std::optional<HelperRequest> decodeRequest(std::span<const uint8_t> bytes, std::string* error = nullptr);
-    static std::optional<HelperReply> decodeReply(std::span<const uint8_t> bytes, std::string* error = nullptr);
+    static std::optional<HelperRequest> decodeRequest(std::span<const uint8_t> bytes,
+                                                      std::string* error = nullptr);
+    static std::optional<HelperReply> decodeReply(std::span<const uint8_t> bytes,
+                                                  std::string* error = nullptr);
     static const char* methodName(HelperMethod method);
 };
 

@@ -23,13 +23,19 @@ bool fillAddress(const std::string& path, sockaddr_un& address, std::string& err
     return true;
 }
 
-std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
-UnixSocket::~UnixSocket() { close(); }
+UnixSocket::~UnixSocket() {
+    close();
+}
 
-UnixSocket::UnixSocket(UnixSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+UnixSocket::UnixSocket(UnixSocket&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 UnixSocket& UnixSocket::operator=(UnixSocket&& other) noexcept {
     if (this != &other) {
@@ -119,7 +125,8 @@ UnixSocket UnixSocket::accept() const {
 std::optional<PeerCredentials> UnixSocket::peerCredentials() const {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) {
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
         return std::nullopt;
     }
     PeerCredentials peer;

@@ -28,7 +28,8 @@ public:
 
     // Binds and listens at `path`, replacing a stale socket file (never another kind of file), and
     // gives the socket file `mode` and, when set, the group `group`.
-    static UnixSocket listenAt(const std::string& path, mode_t mode, std::optional<gid_t> group, std::string& error);
+    static UnixSocket listenAt(const std::string& path, mode_t mode, std::optional<gid_t> group,
+                               std::string& error);
     static UnixSocket connectTo(const std::string& path, std::string& error);
 
     // Blocks for the next connection; an invalid socket once the listener is shut down.

@@ -6,7 +6,8 @@
 
 namespace testsupport {
 
-UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body, unsigned limitSeconds) {
+UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body,
+                          unsigned limitSeconds) {
     UserChildResult result;
     int fds[2];
     if (pipe(fds) != 0) {

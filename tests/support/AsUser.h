@@ -18,7 +18,8 @@ struct UserChildResult {
 // Forks, drops the child to `uid`/`gid` (no supplementary groups), runs `body` there and hands back
 // the text it returned. The child ends with _exit, so nothing of the test process runs twice; it
 // is killed after `limitSeconds` so a hang fails the test instead of stalling it. Needs root.
-UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body, unsigned limitSeconds = 30);
+UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body,
+                          unsigned limitSeconds = 30);
 
 inline UserChildResult runAsNobody(const std::function<std::string()>& body, unsigned limitSeconds = 30) {
     return runAsUser(kNobodyUid, kNobodyGid, body, limitSeconds);

@@ -94,7 +94,7 @@ TEST(HelperConnection, MatchesOutOfOrderRepliesToTheirRequests) {
     }
     ASSERT_TRUE(outcomes.waitFor(3));
     EXPECT_EQ(outcomes.events, (std::vector<std::string>{"reply 2 1 2 {\"echo\":{\"/p\":2}}", "failed 9",
-                                                          "reply 1 1 1 {\"echo\":{\"/p\":1}}"}));
+                                                         "reply 1 1 1 {\"echo\":{\"/p\":1}}"}));
 }
 
 TEST(HelperConnection, LostConnectionFailsEveryPendingRequestOnceThenInvalidates) {
@@ -118,7 +118,8 @@ TEST(HelperConnection, LostConnectionFailsEveryPendingRequestOnceThenInvalidates
     connection->setInvalidationHandler([&] { outcomes.add("invalidated"); });
     for (int event : {1, 2}) {
         connection->handleEvent(
-            event, json::object(), [&, event](bool, int32_t, const Dictionary&) { outcomes.add("reply " + std::to_string(event)); },
+            event, json::object(),
+            [&, event](bool, int32_t, const Dictionary&) { outcomes.add("reply " + std::to_string(event)); },
             [&, event](const std::string&) { outcomes.add("failed " + std::to_string(event)); });
     }
     ASSERT_TRUE(outcomes.waitFor(3));
@@ -127,7 +128,8 @@ TEST(HelperConnection, LostConnectionFailsEveryPendingRequestOnceThenInvalidates
     EXPECT_FALSE(connection->isValid());
 
     // After the end, a request fails at once and a late handler runs at once.
-    connection->handleEvent(1, json::object(), nullptr, [&](const std::string&) { outcomes.add("failed late"); });
+    connection->handleEvent(1, json::object(), nullptr,
+                            [&](const std::string&) { outcomes.add("failed late"); });
     connection->setInvalidationHandler([&] { outcomes.add("late handler"); });
     EXPECT_EQ(outcomes.events.back(), "late handler");
     EXPECT_EQ(outcomes.events[outcomes.events.size() - 2], "failed late");

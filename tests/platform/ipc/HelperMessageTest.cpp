@@ -16,9 +16,13 @@ using json = nlohmann::json;
 
 namespace {
 
-std::vector<uint8_t> cbor(const json& value) { return json::to_cbor(value); }
+std::vector<uint8_t> cbor(const json& value) {
+    return json::to_cbor(value);
+}
 
-json validRequest() { return {{"id", 7}, {"method", "handleEvent"}, {"event", 1}, {"dict", json::object()}}; }
+json validRequest() {
+    return {{"id", 7}, {"method", "handleEvent"}, {"event", 1}, {"dict", json::object()}};
+}
 
 }  // namespace
 
@@ -32,8 +36,10 @@ TEST(HelperMessage, RequestsOfEveryEventSurviveARoundTrip) {
         {HelperMethod::HandleEvent, 1, {{"/var/cache/a", {{"0", 0}, {"1", 5}}}, {"/tmp/b c", {{"0", 1}}}}},
         {HelperMethod::HandleEvent, 2, {{"/root/secret.txt", json::object()}}},
         {HelperMethod::HandleEvent, 3, {{"OperationValue", 1}}},
-        {HelperMethod::HandleEvent, 3,
-         {{"OperationValue", 4}, {"/Library/Spotlight/x.mdimporter", {{"ToPath", "/Library/Spotlight Disabled/x.mdimporter"}}}}},
+        {HelperMethod::HandleEvent,
+         3,
+         {{"OperationValue", 4},
+          {"/Library/Spotlight/x.mdimporter", {{"ToPath", "/Library/Spotlight Disabled/x.mdimporter"}}}}},
         {HelperMethod::HandleEvent, 4, json::object()},
         {HelperMethod::HandleEvent, -3, {{"nested", {{"list", {1, -2, 2.5, "text", true}}}}}},
         {HelperMethod::GetHelperVersion, 0, json::object()},
@@ -44,7 +50,8 @@ TEST(HelperMessage, RequestsOfEveryEventSurviveARoundTrip) {
         SCOPED_TRACE(c.dict.dump());
         HelperRequest request{id++, c.method, c.event, c.dict};
         std::string error;
-        const auto decoded = HelperMessageCodec::decodeRequest(HelperMessageCodec::encodeRequest(request), &error);
+        const auto decoded =
+            HelperMessageCodec::decodeRequest(HelperMessageCodec::encodeRequest(request), &error);
         ASSERT_TRUE(decoded) << error;
         EXPECT_EQ(decoded->id, request.id);
         EXPECT_EQ(decoded->method, request.method);
@@ -98,7 +105,8 @@ TEST(HelperMessage, DecoderRefusesWhatTheSchemaDoesNotAllow) {
     trailing.push_back(0x00);
     // {"id": 1, "id": 2, ...}: a duplicate key must not silently pick one.
     std::vector<uint8_t> duplicate = {0xA5, 0x62, 'i', 'd', 0x01, 0x62, 'i', 'd', 0x02};
-    const std::vector<uint8_t> tail = cbor(json{{"method", "handleEvent"}, {"event", 1}, {"dict", json::object()}});
+    const std::vector<uint8_t> tail =
+        cbor(json{{"method", "handleEvent"}, {"event", 1}, {"dict", json::object()}});
     duplicate.insert(duplicate.end(), tail.begin() + 1, tail.end());
 
     struct Case {
@@ -125,10 +133,12 @@ TEST(HelperMessage, DecoderRefusesWhatTheSchemaDoesNotAllow) {
         {"trailing bytes", trailing},
         {"duplicate key", duplicate},
         // {"id": 1, "method": "handleEvent", "event": 1, "dict": {"x": NaN as a half float}}
-        {"not a number", [] {
+        {"not a number",
+         [] {
              std::vector<uint8_t> bytes = {0xA4};
-             for (const auto& part : {cbor(json("id")), cbor(json(1)), cbor(json("method")), cbor(json("handleEvent")),
-                                      cbor(json("event")), cbor(json(1)), cbor(json("dict"))}) {
+             for (const auto& part :
+                  {cbor(json("id")), cbor(json(1)), cbor(json("method")), cbor(json("handleEvent")),
+                   cbor(json("event")), cbor(json(1)), cbor(json("dict"))}) {
                  bytes.insert(bytes.end(), part.begin(), part.end());
              }
              bytes.insert(bytes.end(), {0xA1, 0x61, 'x', 0xF9, 0x7E, 0x00});
@@ -142,7 +152,8 @@ TEST(HelperMessage, DecoderRefusesWhatTheSchemaDoesNotAllow) {
         EXPECT_FALSE(error.empty());
     }
     // The deepest nesting allowed still decodes.
-    EXPECT_TRUE(HelperMessageCodec::decodeRequest(with("dict", nested(static_cast<int>(HelperMessageCodec::kMaxDepth) - 2))));
+    EXPECT_TRUE(HelperMessageCodec::decodeRequest(
+        with("dict", nested(static_cast<int>(HelperMessageCodec::kMaxDepth) - 2))));
 }
 
 TEST(HelperMessage, ReplyDecoderChecksItsFields) {
