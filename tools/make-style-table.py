@@ -37,6 +37,8 @@ def gradient(*stops):
 COLORS = {
     "MainTextColor": ((34, 36, 48), (236, 238, 242)),
     "MainTextHoverColor": ((46, 124, 246), (92, 162, 255)),
+    # The sidebar title under the pointer; only the dark look reads it.
+    "FeatureTextHoverColor": ((46, 124, 246), (255, 255, 255)),
     "SecondaryTextColor": ((112, 118, 132), (152, 158, 170)),
     "WhiteColor": ((255, 255, 255), None),
     "ErrorColor": ((222, 53, 64), (255, 107, 99)),
