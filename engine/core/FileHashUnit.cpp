@@ -1,0 +1,10 @@
+#include "engine/core/FileHashUnit.h"
+
+namespace kelvra {
+
+FileHashUnit& FileHashUnit::shard() {
+    static FileHashUnit* unit = new FileHashUnit();
+    return *unit;
+}
+
+}  // namespace kelvra
