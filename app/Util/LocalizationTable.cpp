@@ -1,11 +1,10 @@
 #include "Util/LocalizationTable.h"
 
+#include "Util/FileStamp.h"
 #include "Util/LogService.h"
 
 #include <QFile>
 #include <QStringDecoder>
-
-#include <sys/stat.h>
 
 #include <map>
 #include <mutex>
@@ -149,12 +148,6 @@ QString decode(const QByteArray& bytes) {
     return decoder(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
 }
 
-std::string fileStamp(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    return std::to_string(status.st_ino) + ":" + std::to_string(status.st_size) + ":" +
-           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
-}
 
 }  // namespace
 
@@ -171,7 +164,7 @@ std::shared_ptr<const LocalizationTable::Entries> LocalizationTable::load(const 
     static std::mutex mutex;  // guards cache
     static std::map<std::string, Cached> cache;
 
-    const std::string stamp = fileStamp(path);
+    const std::string stamp = fileChangeStamp(path);
     if (stamp.empty()) return nullptr;
     {
         std::lock_guard lock(mutex);

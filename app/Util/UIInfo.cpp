@@ -1,10 +1,9 @@
 #include "Util/UIInfo.h"
 
+#include "Util/FileStamp.h"
 #include "Util/LogService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
-
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -52,12 +51,6 @@ MyUI parseEntry(const QString& key, const PropertyList& entry) {
     return record;
 }
 
-std::string fileStamp(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return {};
-    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" + std::to_string(status.st_size) +
-           ":" + std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
-}
 
 }  // namespace
 
@@ -98,7 +91,7 @@ std::optional<std::string> UIInfo::locateFile() {
 
 std::shared_ptr<const StyleTable> UIInfo::AllUIs() {
     const auto path = locateFile();
-    const std::string stamp = path ? fileStamp(*path) : std::string();
+    const std::string stamp = path ? fileChangeStamp(*path) : std::string();
     std::lock_guard lock(mutex_);
     const auto fail = [this](const std::string& error) {
         // Logged once per failure, not at each of the many lookups that follow it.

@@ -1,14 +1,14 @@
 #include "Util/PreferenceService.h"
 
 #include "ChildProcess.h"
-#include "PreferencesFixture.h"
+#include "BundleFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 using PL = platform::foundation::PropertyList;
 
-class PreferenceServiceTest : public PreferencesFixture {};
+class PreferenceServiceTest : public BundleFixture {};
 
 TEST_F(PreferenceServiceTest, SuiteAndKeysFollowTheHostBundleIdentifier) {
     EXPECT_EQ(PreferenceService::hostBundleIdentifier(), "test.host.UserDefaults");

@@ -1,11 +1,11 @@
 #include "Util/SettingInfo.h"
 
 #include "KelvraVersion.h"
-#include "PreferencesFixture.h"
+#include "BundleFixture.h"
 
 using PL = platform::foundation::PropertyList;
 
-class SettingInfoTest : public PreferencesFixture {
+class SettingInfoTest : public BundleFixture {
 protected:
     void writeSettings(const PL& root) const {
         ASSERT_TRUE(root.writeFile(resources() + "/Setting.plist", PL::Format::Xml));

@@ -1,6 +1,6 @@
 #include "Util/SwitchLanguageUtil.h"
 
-#include "PreferencesFixture.h"
+#include "BundleFixture.h"
 #include "Util/LocalizationInfo.h"
 #include "Util/PreferenceService.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -9,10 +9,10 @@ using platform::foundation::NotificationCenter;
 
 namespace {
 
-class SwitchLanguageTest : public PreferencesFixture {
+class SwitchLanguageTest : public BundleFixture {
 protected:
     void SetUp() override {
-        PreferencesFixture::SetUp();
+        BundleFixture::SetUp();
         token_ = NotificationCenter::default_().addObserver(
             "changeLanguage", nullptr, [this](const platform::foundation::Notification& note) {
                 ++posted_;
@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         NotificationCenter::default_().removeObserver(token_);
-        PreferencesFixture::TearDown();
+        BundleFixture::TearDown();
     }
     std::optional<std::string> stored() { return SwitchLanguageUtil::userLanguage(); }
 

@@ -1,13 +1,13 @@
 #include "Util/SwitchThemeUtil.h"
 
-#include "PreferencesFixture.h"
+#include "BundleFixture.h"
 #include "Util/PreferenceService.h"
 #include "kit/Appearance.h"
 #include "platform/foundation/NotificationCenter.h"
 
 using platform::foundation::NotificationCenter;
 
-class SwitchThemeTest : public PreferencesFixture {};
+class SwitchThemeTest : public BundleFixture {};
 
 TEST_F(SwitchThemeTest, FirstStartStoresLightAndOddValuesReadAsLight) {
     EXPECT_FALSE(PreferenceService::def().integer(SwitchThemeUtil::userThemeKey()));

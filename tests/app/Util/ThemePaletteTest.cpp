@@ -1,16 +1,16 @@
 #include "Util/ThemePalette.h"
 
 #include "KelvraVersion.h"
-#include "StyleFixture.h"
+#include "BundleFixture.h"
 #include "Util/UIInfo.h"
 #include "kit/TextField.h"
 
 #include <filesystem>
 
-class ThemePaletteTest : public StyleFixture {
+class ThemePaletteTest : public BundleFixture {
 protected:
     void SetUp() override {
-        StyleFixture::SetUp();
+        BundleFixture::SetUp();
         std::filesystem::copy_file(KELVRA_SOURCE_DIR "/resources/bundle/Kelvra VirezarUI.plist", tablePath());
     }
 };

@@ -1,6 +1,6 @@
 #include "Util/UIInfo.h"
 
-#include "StyleFixture.h"
+#include "BundleFixture.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,10 +13,10 @@ using PL = platform::foundation::PropertyList;
 
 namespace {
 
-class UIInfoTest : public StyleFixture {
+class UIInfoTest : public BundleFixture {
 protected:
     void SetUp() override {
-        StyleFixture::SetUp();
+        BundleFixture::SetUp();
         UIInfo::defaults().setMode("Light");
     }
     UIInfo& info() { return UIInfo::defaults(); }

@@ -1,16 +1,16 @@
 #include "Util/UIUtil.h"
 
-#include "PreferencesFixture.h"
+#include "BundleFixture.h"
 #include "Util/PreferenceService.h"
 #include "Util/SwitchLanguageUtil.h"
 
 using kit::AlertStyle;
 using kit::ScriptedAlertPresenter;
 
-class UIUtilDialogTest : public PreferencesFixture {
+class UIUtilDialogTest : public BundleFixture {
 protected:
     void SetUp() override {
-        PreferencesFixture::SetUp();
+        BundleFixture::SetUp();
         addLanguage("en", "");
         addLanguage("de", "\"Confirm\" = \"Bestätigen\";\n\"Cancel\" = \"Abbrechen\";\n");
         PreferenceService::def().set(SwitchLanguageUtil::localLanguageKey(), std::string("de"));

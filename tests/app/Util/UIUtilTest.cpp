@@ -1,6 +1,6 @@
 #include "Util/UIUtil.h"
 
-#include "StyleFixture.h"
+#include "BundleFixture.h"
 #include "Util/UIInfo.h"
 
 #include <QPushButton>
@@ -156,7 +156,7 @@ TEST(UIUtil, ButtonTitleIsPlainText) {
     EXPECT_EQ(button.palette().color(QPalette::ButtonText), styleOf(16, 255).color());
 }
 
-class UIUtilStyleKeys : public StyleFixture {};
+class UIUtilStyleKeys : public BundleFixture {};
 
 TEST_F(UIUtilStyleKeys, KeyedOperationsUseTheTable) {
     writeTable(PL(Dict{{"Font#30", PL(Dict{{"name", PL("Liberation Sans")}, {"size", PL(30)}})},

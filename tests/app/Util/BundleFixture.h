@@ -10,26 +10,34 @@
 #include <fstream>
 #include <string>
 
-// A bundle with Host Bundle Identifier "test.host", preferences and application data in a
-// temporary folder, and helpers to add localization folders.
-class PreferencesFixture : public ::testing::Test {
+// A bundle in a temporary folder, made the main bundle for the test: its Info.plist names the style
+// table "FixtureUI.plist" and the host bundle identifier "test.host"; preferences and application
+// data live in the same folder.
+class BundleFixture : public ::testing::Test {
 protected:
     using PropertyList = platform::foundation::PropertyList;
 
     void SetUp() override {
         std::filesystem::create_directories(resources());
-        PropertyList::Dictionary info{{"Host Bundle Identifier", PropertyList("test.host")},
+        PropertyList::Dictionary info{{"File Name", PropertyList("Fixture")},
+                                      {"Host Bundle Identifier", PropertyList("test.host")},
                                       {"CFBundleIdentifier", PropertyList("test.bundle")}};
-        ASSERT_TRUE(PropertyList(info).writeFile(root() + "/Contents/Info.plist", PropertyList::Format::Xml));
+        ASSERT_TRUE(PropertyList(info).writeFile(contents() + "/Info.plist", PropertyList::Format::Xml));
         platform::foundation::Bundle::setMainBundleRootForTesting(root());
     }
     void TearDown() override { platform::foundation::Bundle::setMainBundleRootForTesting(""); }
 
-    std::string root() const { return (temp_.path() / "Test.app").string(); }
-    std::string resources() const { return root() + "/Contents/Resources"; }
+    std::string root() const { return (temp_.path() / "Fixture.app").string(); }
+    std::string contents() const { return root() + "/Contents"; }
+    std::string resources() const { return contents() + "/Resources"; }
+    std::string tablePath() const { return resources() + "/FixtureUI.plist"; }
     std::string suiteFile() const { return (temp_.path() / "config" / "test.host.UserDefaults.plist").string(); }
+
+    void writeTable(const PropertyList& table) const {
+        ASSERT_TRUE(table.writeFile(tablePath(), PropertyList::Format::Xml));
+    }
     void addLanguage(const std::string& code, const std::string& strings) const {
-        std::filesystem::create_directories(resources() + "/" + code + ".lproj");
+        addEmptyFolder(code);
         std::ofstream(resources() + "/" + code + ".lproj/Localization.strings") << strings;
     }
     void addEmptyFolder(const std::string& code) const {
