@@ -2,6 +2,7 @@
 
 #include "Util/LocalizationInfo.h"
 #include "Util/UIInfo.h"
+#include "kit/Backgrounds.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -25,6 +26,31 @@ qreal measure(const QString& text, const QFont& font) {
 UIUtil& UIUtil::instance() {
     static UIUtil shared;
     return shared;
+}
+
+void UIUtil::setBackground(QWidget* view, const QString& with) {
+    if (!view) return;
+    kit::setBackground(view, UIInfo::defaults().nsColor(with, -1));
+}
+
+void UIUtil::setBackground(QWidget* view, const QString& with, qreal radius) {
+    if (!view) return;
+    kit::setBackground(view, UIInfo::defaults().nsColor(with, -1), radius);
+}
+
+std::shared_ptr<kit::GradientLayer> UIUtil::getGradientLayer(const QRectF& rect, const QList<QColor>& colors) {
+    return kit::makeGradientLayer(rect, colors);
+}
+
+std::shared_ptr<kit::GradientLayer> UIUtil::getGradientLayer(const QRectF& rect, const QList<QColor>& colors,
+                                                             const QList<qreal>& locations) {
+    return kit::makeGradientLayer(rect, colors, locations);
+}
+
+std::shared_ptr<kit::GradientLayer> UIUtil::getGradientLayer(const QRectF& rect, const QList<QColor>& colors,
+                                                             const QList<qreal>& locations, const QPointF& startPoint,
+                                                             const QPointF& endPoint) {
+    return kit::makeGradientLayer(rect, colors, locations, startPoint, endPoint);
 }
 
 kit::TextAttributes UIUtil::fullAttributes(const MyUI& myui, kit::TextAlignment alignment, qreal tailIndent) const {

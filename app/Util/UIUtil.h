@@ -3,14 +3,17 @@
 #include "Util/MyUI.h"
 #include "kit/AlertPresenter.h"
 #include "kit/AttributedString.h"
+#include "kit/GradientLayer.h"
 #include "kit/TextField.h"
 
 #include <QColor>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
+class QWidget;
 
 // Turns named styles into visible text, and asks the user questions. Stateless: every call builds its
 // fonts, colours and alerts afresh. Main thread only.
@@ -20,6 +23,10 @@ class UIUtil {
 public:
     static UIUtil& instance();
     virtual ~UIUtil() = default;
+
+    // Layer background in the colour of a style key (the style's own alpha); see kit::setBackground.
+    virtual void setBackground(QWidget* view, const QString& with);
+    virtual void setBackground(QWidget* view, const QString& with, qreal radius);
 
     virtual void setBtnAttribute(QAbstractButton* btn, const QString& title, const MyUI& myui);
     virtual void setTextAttribute(kit::TextField* field, const MyUI& myui);
@@ -48,6 +55,14 @@ public:
     virtual kit::AttributedString getAttributedString(const QString& text, const QString& fontName, qreal size,
                                                       const QColor& stringColor = Qt::white);
     virtual kit::AttributedString getAttibuteString(const QString& text, const MyUI& myui);
+
+    // New gradient layers; see kit::makeGradientLayer for the defaults.
+    virtual std::shared_ptr<kit::GradientLayer> getGradientLayer(const QRectF& rect, const QList<QColor>& colors);
+    virtual std::shared_ptr<kit::GradientLayer> getGradientLayer(const QRectF& rect, const QList<QColor>& colors,
+                                                                 const QList<qreal>& locations);
+    virtual std::shared_ptr<kit::GradientLayer> getGradientLayer(const QRectF& rect, const QList<QColor>& colors,
+                                                                 const QList<qreal>& locations,
+                                                                 const QPointF& startPoint, const QPointF& endPoint);
 
     virtual qreal getTextWidth(const QString& UIName, const QString& title);
     virtual qreal getTextWidth(const MyUI& myui, const QString& title);

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+#include "kit/Backgrounds.h"
+
 using Dict = platform::foundation::PropertyList::Dictionary;
 using PL = platform::foundation::PropertyList;
 using kit::TextAlignment;
@@ -178,4 +180,19 @@ TEST_F(UIUtilStyleKeys, KeyedOperationsUseTheTable) {
     EXPECT_EQ(field.alignment(), TextAlignment::Right);
     EXPECT_EQ(UIUtil::instance().getTextWidth(QStringLiteral("Font#30"), QStringLiteral("Done")),
               UIUtil::instance().getTextWidth(UIInfo::defaults().nsMyUI("Font#30"), QStringLiteral("Done")));
+}
+
+TEST_F(UIUtilStyleKeys, BackgroundsTakeTheStyleColourWithItsOwnAlpha) {
+    writeTable(PL(Dict{{"CardBackgroundColor", PL(Dict{{"red", PL(10)}, {"green", PL(20)}, {"blue", PL(30)}, {"alpha", PL(0.5)}})}}));
+    UIInfo::defaults().setMode("Light");
+    QWidget card;
+    UIUtil::instance().setBackground(&card, QStringLiteral("CardBackgroundColor"), 8);
+    const auto layer = kit::layerOf(&card);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->backgroundColor(), UIInfo::defaults().nsColor("CardBackgroundColor"));
+    EXPECT_EQ(layer->cornerRadius(), 8);
+    // A key the table lacks gives opaque black.
+    QWidget other;
+    UIUtil::instance().setBackground(&other, QStringLiteral("Missing"));
+    EXPECT_EQ(kit::layerOf(&other)->backgroundColor(), QColor(Qt::black));
 }
