@@ -1,10 +1,11 @@
 #include "kit/Image.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+
+#include "platform/foundation/Bundle.h"
 
 namespace kit {
 
@@ -22,8 +23,7 @@ Catalogue& catalogue() {
 }
 
 QStringList defaultDirectories() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    return {QDir::cleanPath(programDir + QStringLiteral("/../Resources"))};
+    return {QString::fromStdString(platform::foundation::Bundle::main().resourcesDirectory())};
 }
 
 const QStringList& imageExtensions() {

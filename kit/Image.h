@@ -26,7 +26,7 @@ public:
     // Full path of the first file name.<extension> in the resource folders; empty when there is none.
     static QString resourcePath(const QString& name, const QString& extension);
 
-    // Resource folders searched in order; default: the bundle's Contents/Resources next to the program.
+    // Resource folders searched in order; default: the main bundle's Resources folder.
     static void setSearchDirectories(const QStringList& directories);
     static QStringList searchDirectories();
 
