@@ -1,0 +1,124 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/Image.h"
+#include "kit/RowListView.h"
+
+namespace kit {
+
+class OutlineView;
+
+// An outline row's model object. Rows are identified by the object (its address), never by value;
+// the null item is the root.
+using OutlineItem = std::shared_ptr<void>;
+
+class OutlineViewDataSource {
+public:
+    virtual ~OutlineViewDataSource() = default;
+    virtual int numberOfChildren(OutlineView& outlineView, const OutlineItem& item) = 0;
+    virtual OutlineItem child(OutlineView& outlineView, int index, const OutlineItem& item) = 0;
+    virtual bool isItemExpandable(OutlineView& outlineView, const OutlineItem& item) = 0;
+};
+
+class OutlineViewDelegate {
+public:
+    virtual ~OutlineViewDelegate() = default;
+    // `column` is null for the one cell of a group row.
+    virtual QWidget* viewFor(OutlineView& outlineView, const TableColumn* column, const OutlineItem& item) = 0;
+    virtual int heightOfRowByItem(OutlineView& outlineView, const OutlineItem& item);
+    virtual bool shouldSelectItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return true; }
+    virtual TableRowView* rowViewForItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return nullptr; }
+    virtual bool isGroupItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return false; }
+    virtual bool shouldShowOutlineCellForItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return true; }
+};
+
+// The button that expands and collapses an outline row: draws `image` collapsed and
+// `alternateImage` expanded (a triangle when the image is null), scaled down to fit.
+class DisclosureButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit DisclosureButton(QWidget* parent = nullptr);
+    Image image;
+    Image alternateImage;
+    bool expanded = false;
+    bool scaleProportionallyDown = true;
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A view-based outline: the tree the data source describes, flattened into rows for the expanded items.
+// Column 0 is the outline column: its cells are indented by level and leave room for the disclosure
+// button. Expansion is remembered by item identity across reloads.
+class OutlineView : public RowListView {
+    Q_OBJECT
+public:
+    static const QString DisclosureButtonKey;
+
+    explicit OutlineView(QWidget* parent = nullptr);
+
+    void setDataSource(OutlineViewDataSource* dataSource) { dataSource_ = dataSource; }
+    void setDelegate(OutlineViewDelegate* delegate) { delegate_ = delegate; }
+
+    OutlineItem itemAtRow(int row) const;
+    int rowForItem(const OutlineItem& item) const;
+    int levelForRow(int row) const;
+    int levelForItem(const OutlineItem& item) const;
+    OutlineItem parentForItem(const OutlineItem& item) const;
+
+    bool isExpandable(const OutlineItem& item);
+    bool isItemExpanded(const OutlineItem& item) const;
+    // Expands an expandable item (with `expandChildren`, its expandable descendants too).
+    void expandItem(const OutlineItem& item, bool expandChildren = false);
+    void collapseItem(const OutlineItem& item, bool collapseChildren = false);
+
+    // Asks again for the item's row (and, with `reloadChildren`, its whole subtree).
+    void reloadItem(const OutlineItem& item, bool reloadChildren = false);
+
+    int indentationPerLevel() const { return indentation_; }
+    void setIndentationPerLevel(int indentation) { indentation_ = indentation; }
+    // Width of the disclosure button's place before the cells of column 0.
+    int disclosureWidth() const { return disclosureWidth_; }
+
+    QRect frameOfCell(int column, int row) const override;
+    QRect frameOfOutlineCell(int row) const;
+    QWidget* makeView(const QString& identifier, const void* owner) override;
+
+protected:
+    int modelRowCount() override;
+    int modelHeightOfRow(int row) override;
+    QWidget* modelView(int column, int row) override;
+    TableRowView* modelRowView(int row) override;
+    bool modelIsGroupRow(int row) override;
+    bool modelShouldSelect(int row) override;
+    std::vector<QWidget*> decorateRow(int row, TableRowView* rowView) override;
+
+private:
+    struct Row {
+        OutlineItem item;
+        int level;
+        int parentRow;
+    };
+    void flatten();
+    void appendChildren(const OutlineItem& parent, int level, int parentRow);
+    void setExpanded(const OutlineItem& item, bool expanded, bool recursive);
+    void structureChanged();
+    const std::unordered_map<const void*, int>& rowIndex() const;
+
+    OutlineViewDataSource* dataSource_ = nullptr;
+    OutlineViewDelegate* delegate_ = nullptr;
+    std::vector<Row> rows_;
+    std::unordered_map<const void*, OutlineItem> expanded_;
+    mutable std::unordered_map<const void*, int> rowIndex_;
+    mutable bool rowIndexValid_ = false;
+    OutlineItem selectedItem_;
+    int indentation_ = 16;
+    int disclosureWidth_ = 16;
+};
+
+}  // namespace kit

@@ -1,0 +1,434 @@
+#include "kit/RowListView.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "kit/Builder.h"
+
+namespace kit {
+
+RowListView::RowListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    parking_ = new QWidget(viewport());
+    parking_->setObjectName(QStringLiteral("kit.CellPool"));
+    parking_->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+RowListView::~RowListView() = default;
+
+void RowListView::addTableColumn(const TableColumn& column) {
+    columns_.push_back(column);
+    layoutRows();
+}
+
+int RowListView::columnWithIdentifier(const QString& identifier) const {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].identifier == identifier) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void RowListView::registerCellFactory(const QString& identifier, CellFactory factory) {
+    factories_[identifier] = std::move(factory);
+}
+
+QWidget* RowListView::makeView(const QString& identifier, const void* /*owner*/) {
+    auto pool = pools_.find(identifier);
+    if (pool != pools_.end() && !pool->second.empty()) {
+        auto& cells = pool->second;
+        // Prefer a cell parked in the row view being filled: it need not move.
+        auto chosen = cells.end() - 1;
+        if (realizing_) {
+            const auto here = std::find_if(cells.begin(), cells.end(), [this](QWidget* w) { return w->parentWidget() == realizing_; });
+            if (here != cells.end()) chosen = here;
+        }
+        QWidget* cell = *chosen;
+        cells.erase(chosen);
+        if (auto* awakable = dynamic_cast<Awakable*>(cell)) {
+            awakable->awakeFromNib();
+        }
+        return cell;
+    }
+    QWidget* cell = nullptr;
+    if (const auto factory = factories_.find(identifier); factory != factories_.end() && factory->second) {
+        cell = factory->second();
+        Builder::awakeTree(cell);
+    } else {
+        cell = Builder::shared().instantiateView(identifier);
+    }
+    if (cell) {
+        identifiers_[cell] = identifier;
+        if (auto* tableCell = qobject_cast<TableCellView*>(cell); tableCell && tableCell->identifier().isEmpty()) {
+            tableCell->setIdentifier(identifier);
+        }
+        QObject::connect(cell, &QObject::destroyed, this, [this, cell] { identifiers_.erase(cell); });
+    }
+    return cell;
+}
+
+QRect RowListView::rectOfRow(int row) const {
+    if (row < 0 || row >= numberOfRows()) {
+        return {};
+    }
+    return {0, offsets_[static_cast<size_t>(row)], viewport()->width(),
+            offsets_[static_cast<size_t>(row) + 1] - offsets_[static_cast<size_t>(row)]};
+}
+
+int RowListView::columnX(int column) const {
+    int x = 0;
+    for (int i = 0; i < column && i < static_cast<int>(columns_.size()); ++i) {
+        if (!columns_[static_cast<size_t>(i)].hidden) x += columns_[static_cast<size_t>(i)].width;
+    }
+    return x;
+}
+
+int RowListView::columnWidth(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns_.size()) || columns_[static_cast<size_t>(column)].hidden) {
+        return 0;
+    }
+    // The last visible column takes the rest of the width.
+    bool last = true;
+    for (size_t i = static_cast<size_t>(column) + 1; i < columns_.size(); ++i) {
+        if (!columns_[i].hidden) last = false;
+    }
+    const int width = columns_[static_cast<size_t>(column)].width;
+    return last ? std::max(width, viewport()->width() - columnX(column)) : width;
+}
+
+QRect RowListView::frameOfCell(int column, int row) const {
+    const QRect r = rectOfRow(row);
+    if (r.isNull()) {
+        return {};
+    }
+    if (column < 0) {
+        return r;
+    }
+    return {columnX(column), r.y(), columnWidth(column), r.height()};
+}
+
+int RowListView::rowAtContentY(int y) const {
+    if (y < 0 || numberOfRows() == 0 || y >= offsets_.back()) {
+        return -1;
+    }
+    const auto it = std::upper_bound(offsets_.begin(), offsets_.end(), y);
+    return static_cast<int>(it - offsets_.begin()) - 1;
+}
+
+int RowListView::rowAtPoint(const QPoint& viewportPoint) const {
+    return rowAtContentY(viewportPoint.y() + verticalScrollBar()->value());
+}
+
+std::pair<int, int> RowListView::visibleRows() const {
+    const int top = verticalScrollBar()->value();
+    const int first = rowAtContentY(top);
+    if (first < 0) {
+        return {0, 0};
+    }
+    int last = rowAtContentY(top + viewport()->height() - 1);
+    if (last < 0) last = numberOfRows() - 1;
+    return {first, last - first + 1};
+}
+
+QWidget* RowListView::view(int column, int row, bool makeIfNecessary) {
+    auto found = live_.find(row);
+    if (found == live_.end()) {
+        if (!makeIfNecessary || row < 0 || row >= numberOfRows()) {
+            return nullptr;
+        }
+        realizeRow(row);
+        found = live_.find(row);
+        if (found == live_.end()) return nullptr;
+    }
+    auto& cells = found->second.cells;
+    if (found->second.rowView->isGroupRowStyle()) {
+        return cells.empty() ? nullptr : cells.front();
+    }
+    if (column < 0 || column >= static_cast<int>(cells.size())) {
+        return nullptr;
+    }
+    return cells[static_cast<size_t>(column)];
+}
+
+TableRowView* RowListView::rowView(int row, bool makeIfNecessary) {
+    if (const auto found = live_.find(row); found != live_.end()) {
+        return found->second.rowView;
+    }
+    if (!makeIfNecessary || row < 0 || row >= numberOfRows()) {
+        return nullptr;
+    }
+    realizeRow(row);
+    const auto found = live_.find(row);
+    return found == live_.end() ? nullptr : found->second.rowView;
+}
+
+int RowListView::rowForView(const QWidget* view) const {
+    for (const QWidget* w = view; w; w = w->parentWidget()) {
+        if (const auto* rowView = qobject_cast<const TableRowView*>(w)) {
+            const auto found = live_.find(rowView->row_);
+            return found != live_.end() && found->second.rowView == rowView ? rowView->row_ : -1;
+        }
+        if (w == viewport()) break;
+    }
+    return -1;
+}
+
+int RowListView::columnForView(const QWidget* view) const {
+    const int row = rowForView(view);
+    if (row < 0) return -1;
+    const auto& cells = live_.at(row).cells;
+    for (const QWidget* w = view; w; w = w->parentWidget()) {
+        const auto it = std::find(cells.begin(), cells.end(), w);
+        if (it != cells.end()) return static_cast<int>(it - cells.begin());
+    }
+    return -1;
+}
+
+void RowListView::scrollRowToVisible(int row) {
+    const QRect r = rectOfRow(row);
+    if (r.isNull()) return;
+    auto* bar = verticalScrollBar();
+    const int top = bar->value();
+    const int height = viewport()->height();
+    if (r.top() < top) {
+        bar->setValue(r.top());
+    } else if (r.bottom() >= top + height) {
+        bar->setValue(r.bottom() + 1 - height);
+    }
+    layoutRows();
+}
+
+void RowListView::beginUpdates() { ++updatesDepth_; }
+
+void RowListView::endUpdates() {
+    if (updatesDepth_ > 0 && --updatesDepth_ == 0 && reloadPending_) {
+        reloadPending_ = false;
+        reloadData();
+    }
+}
+
+bool RowListView::updatesDeferred() {
+    if (updatesDepth_ > 0) {
+        reloadPending_ = true;
+        return true;
+    }
+    return false;
+}
+
+void RowListView::reloadData() {
+    if (updatesDeferred()) return;
+    dropLiveRows();
+    rebuildGeometry();
+    if (selectedRow_ >= numberOfRows()) selectedRow_ = -1;
+    layoutRows();
+}
+
+void RowListView::reloadDataForRows(const std::vector<int>& rows) {
+    for (const int row : rows) {
+        if (auto found = live_.find(row); found != live_.end()) {
+            unrealizeRow(row, found->second);
+            live_.erase(found);
+        }
+    }
+    layoutRows();
+}
+
+void RowListView::noteHeightOfRowsChanged() {
+    rebuildGeometry();
+    for (auto& [row, live] : live_) placeRow(row, live);
+    layoutRows();
+}
+
+void RowListView::rebuildGeometry() {
+    const int count = std::max(0, modelRowCount());
+    offsets_.assign(static_cast<size_t>(count) + 1, 0);
+    int y = 0;
+    for (int row = 0; row < count; ++row) {
+        offsets_[static_cast<size_t>(row)] = y;
+        y += std::max(1, modelHeightOfRow(row));
+    }
+    offsets_[static_cast<size_t>(count)] = y;
+    updateScrollRange();
+}
+
+void RowListView::updateScrollRange() {
+    auto* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, offsets_.back() - viewport()->height()));
+    bar->setPageStep(viewport()->height());
+}
+
+bool RowListView::selectRow(int row) {
+    if (row < 0 || row >= numberOfRows() || !modelShouldSelect(row)) {
+        return isRowSelected(row);
+    }
+    if (auto* old = rowView(selectedRow_, false)) old->setSelected(false);
+    selectedRow_ = row;
+    if (auto* now = rowView(row, false)) now->setSelected(true);
+    return true;
+}
+
+void RowListView::deselectAll() {
+    if (auto* old = rowView(selectedRow_, false)) old->setSelected(false);
+    selectedRow_ = -1;
+}
+
+int RowListView::liveCellCount() const {
+    int count = 0;
+    for (const auto& [row, live] : live_) {
+        count += static_cast<int>(std::count_if(live.cells.begin(), live.cells.end(), [](QWidget* w) { return w != nullptr; }));
+    }
+    return count;
+}
+
+int RowListView::pooledCellCount() const {
+    int count = 0;
+    for (const auto& [identifier, cells] : pools_) count += static_cast<int>(cells.size());
+    return count;
+}
+
+void RowListView::recycle(QWidget* widget) {
+    if (!widget) return;
+    const auto found = identifiers_.find(widget);
+    if (found == identifiers_.end()) {
+        // Not made by makeView(): the model made it for this row only.
+        widget->hide();
+        widget->deleteLater();
+        return;
+    }
+    pools_[found->second].push_back(widget);
+}
+
+void RowListView::unrealizeRow(int /*row*/, LiveRow& live) {
+    for (QWidget* cell : live.cells) recycle(cell);
+    for (QWidget* extra : live.extras) recycle(extra);
+    if (live.ownRowView) {
+        live.rowView->hide();
+        live.rowView->setSelected(false);
+        live.rowView->setGroupRowStyle(false);
+        live.rowView->row_ = -1;
+        rowViewPool_.push_back(live.rowView);
+        return;
+    }
+    // A row view of the model's: move pooled cells out before it goes.
+    for (QWidget* child : live.rowView->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (identifiers_.count(child)) {
+            child->hide();
+            child->setParent(parking_);
+        }
+    }
+    live.rowView->hide();
+    live.rowView->deleteLater();
+}
+
+void RowListView::dropLiveRows() {
+    for (auto& [row, live] : live_) unrealizeRow(row, live);
+    live_.clear();
+}
+
+void RowListView::realizeRow(int row) {
+    LiveRow live;
+    live.rowView = modelRowView(row);
+    if (!live.rowView) {
+        live.ownRowView = true;
+        if (!rowViewPool_.empty()) {
+            live.rowView = rowViewPool_.back();
+            rowViewPool_.pop_back();
+        } else {
+            live.rowView = new TableRowView();
+        }
+    }
+    TableRowView* rv = live.rowView;
+    if (rv->parentWidget() != viewport()) rv->setParent(viewport());
+    rv->row_ = row;
+    rv->setGroupRowStyle(modelIsGroupRow(row));
+    rv->setSelected(row == selectedRow_);
+    realizing_ = rv;
+    if (rv->isGroupRowStyle()) {
+        live.cells.push_back(modelView(-1, row));
+    } else {
+        const int columns = std::max<int>(1, static_cast<int>(columns_.size()));
+        live.cells.reserve(static_cast<size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            const bool hidden = column < static_cast<int>(columns_.size()) && columns_[static_cast<size_t>(column)].hidden;
+            live.cells.push_back(hidden ? nullptr : modelView(column, row));
+        }
+    }
+    live.extras = decorateRow(row, rv);
+    realizing_ = nullptr;
+    auto& stored = live_[row] = std::move(live);
+    placeRow(row, stored);
+    rv->show();
+}
+
+void RowListView::placeRow(int row, LiveRow& live) {
+    const QRect r = rectOfRow(row);
+    TableRowView* rv = live.rowView;
+    rv->setGeometry(0, r.y() - verticalScrollBar()->value(), viewport()->width(), r.height());
+    const bool group = rv->isGroupRowStyle();
+    for (size_t column = 0; column < live.cells.size(); ++column) {
+        QWidget* cell = live.cells[column];
+        if (!cell) continue;
+        if (cell->parentWidget() != rv) cell->setParent(rv);
+        const QRect frame = frameOfCell(group ? -1 : static_cast<int>(column), row).translated(0, -r.y());
+        cell->setGeometry(frame);
+        cell->show();
+    }
+    for (QWidget* extra : live.extras) {
+        if (extra && extra->parentWidget() != rv) extra->setParent(rv);
+        if (extra) extra->show();
+    }
+}
+
+void RowListView::layoutRows() {
+    if (!isVisible() && live_.empty() && numberOfRows() == 0) {
+        return;
+    }
+    const auto [first, count] = visibleRows();
+    const int last = first + count - 1;
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it->first < first || it->first > last || count == 0) {
+            unrealizeRow(it->first, it->second);
+            it = live_.erase(it);
+        } else {
+            placeRow(it->first, it->second);
+            ++it;
+        }
+    }
+    for (int row = first; row <= last && count > 0; ++row) {
+        if (!live_.count(row)) realizeRow(row);
+    }
+}
+
+void RowListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+    layoutRows();
+}
+
+void RowListView::scrollContentsBy(int /*dx*/, int /*dy*/) { layoutRows(); }
+
+void RowListView::mousePressEvent(QMouseEvent* event) {
+    clickedRow_ = rowAtPoint(event->position().toPoint());
+    clickedColumn_ = -1;
+    if (clickedRow_ >= 0) {
+        for (int column = 0; column < static_cast<int>(columns_.size()); ++column) {
+            const QRect frame = frameOfCell(column, clickedRow_);
+            if (event->position().x() >= frame.left() && event->position().x() <= frame.right()) clickedColumn_ = column;
+        }
+    }
+    if (event->button() == Qt::LeftButton) {
+        if (clickedRow_ >= 0) selectRow(clickedRow_);
+        if (action) action();
+    }
+    event->accept();
+}
+
+void RowListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    clickedRow_ = rowAtPoint(event->position().toPoint());
+    if (doubleAction) doubleAction();
+    event->accept();
+}
+
+}  // namespace kit

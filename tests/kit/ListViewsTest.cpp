@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "kit/OutlineView.h"
+#include "kit/TableView.h"
+
+namespace {
+
+// A cell that counts how often it was awakened and says which row it shows.
+class CountingCell : public kit::TableCellView {
+public:
+    CountingCell() {
+        label = new QLabel(this);
+        check = new QPushButton(this);
+        check->setGeometry(0, 0, 10, 10);
+        ++made;
+    }
+    void awakeFromNib() override { ++awakened; }
+    QLabel* label;
+    QPushButton* check;
+    int awakened = 0;
+    static inline int made = 0;
+};
+
+struct Rows : kit::TableViewDataSource, kit::TableViewDelegate {
+    int count = 0;
+    bool selectable = true;
+    std::vector<int> heights;  // empty: the table's row height
+    std::vector<int> asked;
+    int numberOfRows(kit::TableView&) override { return count; }
+    QWidget* viewFor(kit::TableView& table, const kit::TableColumn*, int row) override {
+        auto* cell = static_cast<CountingCell*>(table.makeView("Cell", this));
+        cell->label->setText(QString::number(row));
+        asked.push_back(row);
+        return cell;
+    }
+    int heightOfRow(kit::TableView& table, int row) override {
+        return heights.empty() ? table.rowHeight() : heights[static_cast<size_t>(row)];
+    }
+    bool shouldSelectRow(kit::TableView&, int) override { return selectable; }
+};
+
+struct Table {
+    Rows rows;
+    kit::TableView table;
+    explicit Table(int count, int viewportHeight = 46 * 5) {
+        CountingCell::made = 0;
+        rows.count = count;
+        table.setFrameShape(QFrame::NoFrame);
+        table.addTableColumn({"main", 200});
+        table.registerCellFactory("Cell", [] { return new CountingCell(); });
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.resize(200, viewportHeight);
+        table.show();
+        table.reloadData();
+    }
+    CountingCell* cell(int row) { return static_cast<CountingCell*>(table.view(0, row, false)); }
+};
+
+void click(QWidget* widget, QPoint at = {5, 5}) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
+
+}  // namespace
+
+TEST(TableView, OnlyVisibleRowsHaveCellsAndCellsAreReusedWithAwake) {
+    Table t(1000);
+    EXPECT_EQ(t.table.visibleRows(), std::make_pair(0, 5));
+    EXPECT_EQ(t.table.liveCellCount(), 5);
+    EXPECT_NE(t.cell(4), nullptr);
+    EXPECT_EQ(t.cell(5), nullptr);  // off screen, not made
+    EXPECT_EQ(t.cell(4)->awakened, 1);
+
+    CountingCell* first = t.cell(0);
+    t.table.verticalScrollBar()->setValue(46 * 10);
+    EXPECT_EQ(t.table.visibleRows(), std::make_pair(10, 5));
+    EXPECT_EQ(t.cell(0), nullptr);
+    EXPECT_EQ(t.table.liveCellCount(), 5);
+    EXPECT_EQ(CountingCell::made, 5);  // the cells of rows 0-4 now show rows 10-14
+    bool reused = false;
+    for (int row = 10; row < 15; ++row) reused = reused || t.cell(row) == first;
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(first->awakened, 2);
+    EXPECT_EQ(first->label->text().toInt() >= 10, true);
+
+    // Asked for explicitly, an off-screen row is made.
+    EXPECT_NE(t.table.view(0, 500, true), nullptr);
+}
+
+TEST(TableView, RowForViewRoundTripsAndPerRowHeights) {
+    Table t(0);
+    t.rows.count = 4;
+    t.rows.heights = {46, 20, 80, 46};
+    t.table.reloadData();
+    EXPECT_EQ(t.table.rectOfRow(2), QRect(0, 66, 200, 80));
+    EXPECT_EQ(t.table.rowAtContentY(65), 1);
+    EXPECT_EQ(t.table.rowAtContentY(66), 2);
+    EXPECT_EQ(t.table.rowAtContentY(192), -1);
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        CountingCell* cell = t.cell(row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(t.table.rowForView(cell), row);
+        EXPECT_EQ(t.table.rowForView(cell->check), row);  // a control inside the cell
+        EXPECT_EQ(t.table.columnForView(cell->label), 0);
+        EXPECT_EQ(cell->height(), t.rows.heights[static_cast<size_t>(row)]);
+    }
+    QLabel stranger;
+    EXPECT_EQ(t.table.rowForView(&stranger), -1);
+}
+
+TEST(TableView, SelectionOnlyWhereTheDelegateAllowsAndControlsChangeNothing) {
+    Table t(10);
+    t.rows.selectable = false;
+    int actions = 0;
+    t.table.action = [&] { ++actions; };
+    click(t.table.viewport(), {50, 46 + 20});
+    EXPECT_EQ(t.table.clickedRow(), 1);
+    EXPECT_EQ(t.table.selectedRow(), -1);
+    EXPECT_FALSE(t.table.rowView(1, false)->isSelected());
+    EXPECT_EQ(actions, 1);
+
+    t.rows.selectable = true;
+    click(t.table.viewport(), {50, 46 * 2 + 20});
+    EXPECT_EQ(t.table.selectedRow(), 2);
+    EXPECT_TRUE(t.table.rowView(2, false)->isSelected());
+
+    // A click on a cell's own control goes to the control; the row keeps its selection.
+    int pressed = 0;
+    QObject::connect(t.cell(3)->check, &QPushButton::clicked, [&] { ++pressed; });
+    click(t.cell(3)->check);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(t.table.selectedRow(), 2);
+}
+
+TEST(TableView, BatchedUpdatesReloadOnceAndScrollRowToVisible) {
+    Table t(10);
+    t.rows.asked.clear();
+    t.table.beginUpdates();
+    t.rows.count = 50;
+    t.table.reloadData();
+    t.table.reloadData();
+    EXPECT_TRUE(t.rows.asked.empty());
+    t.table.endUpdates();
+    EXPECT_EQ(t.rows.asked.size(), 5u);
+    EXPECT_EQ(t.table.numberOfRows(), 50);
+
+    t.table.scrollRowToVisible(30);
+    const auto [first, count] = t.table.visibleRows();
+    EXPECT_LE(first, 30);
+    EXPECT_GT(first + count, 30);
+    EXPECT_NE(t.cell(30), nullptr);
+}
+
+namespace {
+
+struct Node {
+    QString name;
+    std::vector<std::shared_ptr<Node>> children;
+};
+using NodePtr = std::shared_ptr<Node>;
+
+struct Tree : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
+    std::vector<NodePtr> roots;
+    std::set<const void*> groups;
+    bool selectable = true;
+    static Node* node(const kit::OutlineItem& item) { return static_cast<Node*>(item.get()); }
+    int numberOfChildren(kit::OutlineView&, const kit::OutlineItem& item) override {
+        return static_cast<int>(item ? node(item)->children.size() : roots.size());
+    }
+    kit::OutlineItem child(kit::OutlineView&, int index, const kit::OutlineItem& item) override {
+        return item ? node(item)->children[static_cast<size_t>(index)] : roots[static_cast<size_t>(index)];
+    }
+    bool isItemExpandable(kit::OutlineView&, const kit::OutlineItem& item) override { return !node(item)->children.empty(); }
+    QWidget* viewFor(kit::OutlineView& outline, const kit::TableColumn*, const kit::OutlineItem& item) override {
+        auto* cell = static_cast<CountingCell*>(outline.makeView("Cell", this));
+        cell->label->setText(node(item)->name);
+        return cell;
+    }
+    bool shouldSelectItem(kit::OutlineView&, const kit::OutlineItem&) override { return selectable; }
+    bool isGroupItem(kit::OutlineView&, const kit::OutlineItem& item) override { return groups.count(item.get()) != 0; }
+};
+
+NodePtr makeTree(const QString& name, int children) {
+    auto n = std::make_shared<Node>();
+    n->name = name;
+    for (int i = 0; i < children; ++i) n->children.push_back(makeTree(name + "." + QString::number(i), 0));
+    return n;
+}
+
+struct Outline {
+    Tree tree;
+    kit::OutlineView outline;
+    explicit Outline(int groups, int childrenEach, int height = 46 * 6) {
+        CountingCell::made = 0;
+        for (int g = 0; g < groups; ++g) tree.roots.push_back(makeTree(QString::number(g), childrenEach));
+        outline.setFrameShape(QFrame::NoFrame);
+        outline.addTableColumn({"main", 300});
+        outline.registerCellFactory("Cell", [] { return new CountingCell(); });
+        outline.setDataSource(&tree);
+        outline.setDelegate(&tree);
+        outline.resize(300, height);
+        outline.show();
+        outline.reloadData();
+    }
+    QString text(int row) {
+        auto* cell = static_cast<CountingCell*>(outline.view(0, row, false));
+        return cell ? cell->label->text() : QString();
+    }
+};
+
+}  // namespace
+
+TEST(OutlineView, ExpandAndCollapseKeepItemIdentities) {
+    Outline o(3, 2);
+    ASSERT_EQ(o.outline.numberOfRows(), 3);
+    const kit::OutlineItem second = o.outline.itemAtRow(1);
+    EXPECT_EQ(second, o.tree.roots[1]);
+    o.outline.selectRow(2);
+
+    o.outline.expandItem(second);
+    EXPECT_TRUE(o.outline.isItemExpanded(second));
+    EXPECT_EQ(o.outline.numberOfRows(), 5);
+    EXPECT_EQ(o.outline.itemAtRow(2), o.tree.roots[1]->children[0]);
+    EXPECT_EQ(o.outline.rowForItem(o.tree.roots[2]), 4);
+    EXPECT_EQ(o.outline.selectedRow(), 4);  // the selection follows its item
+    EXPECT_EQ(o.outline.levelForRow(3), 1);
+    EXPECT_EQ(o.outline.parentForItem(o.tree.roots[1]->children[1]), second);
+    EXPECT_EQ(o.text(3), "1.1");
+    for (int row = 0; row < o.outline.numberOfRows(); ++row) {
+        EXPECT_EQ(o.outline.rowForItem(o.outline.itemAtRow(row)), row);
+        EXPECT_EQ(o.outline.rowForView(o.outline.view(0, row, false)), row);
+    }
+
+    o.outline.collapseItem(second);
+    EXPECT_EQ(o.outline.numberOfRows(), 3);
+    EXPECT_EQ(o.outline.rowForItem(o.tree.roots[1]->children[0]), -1);
+    EXPECT_EQ(o.outline.selectedRow(), 2);
+
+    // Expansion is remembered by identity across a reload; a leaf never expands.
+    o.outline.expandItem(second);
+    o.outline.reloadData();
+    EXPECT_EQ(o.outline.numberOfRows(), 5);
+    o.outline.expandItem(o.tree.roots[1]->children[0]);
+    EXPECT_FALSE(o.outline.isItemExpanded(o.tree.roots[1]->children[0]));
+    o.outline.expandItem(nullptr, true);
+    EXPECT_EQ(o.outline.numberOfRows(), 9);
+}
+
+TEST(OutlineView, DisclosureButtonTogglesAndCellsLeaveItRoom) {
+    Outline o(2, 3);
+    auto* row0 = o.outline.rowView(0, false);
+    ASSERT_NE(row0, nullptr);
+    auto buttons = row0->findChildren<kit::DisclosureButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_FALSE(buttons[0]->expanded);
+    QWidget* cell = o.outline.view(0, 0, false);
+    EXPECT_GE(cell->x(), buttons[0]->geometry().right());
+    click(buttons[0]);
+    EXPECT_TRUE(o.outline.isItemExpanded(o.tree.roots[0]));
+    EXPECT_EQ(o.outline.selectedRow(), -1);  // the disclosure click does not select
+    // Children are indented by one level.
+    EXPECT_EQ(o.outline.frameOfCell(0, 1).x() - o.outline.frameOfCell(0, 0).x(), o.outline.indentationPerLevel());
+    // A leaf row has no disclosure button.
+    EXPECT_TRUE(o.outline.rowView(1, false)->findChildren<kit::DisclosureButton*>().isEmpty() ||
+                !o.outline.rowView(1, false)->findChildren<kit::DisclosureButton*>().first()->isVisible());
+}
+
+TEST(OutlineView, GroupRowsSpanTheRowAndShouldSelectFalseSelectsNothing) {
+    Outline o(3, 0);
+    o.tree.groups.insert(o.tree.roots[0].get());
+    o.tree.selectable = false;
+    o.outline.reloadData();
+    EXPECT_TRUE(o.outline.rowView(0, false)->isGroupRowStyle());
+    EXPECT_EQ(o.outline.view(0, 0, false)->width(), o.outline.viewport()->width());
+    click(o.outline.viewport(), {100, 46 + 10});
+    EXPECT_EQ(o.outline.clickedRow(), 1);
+    EXPECT_EQ(o.outline.selectedRow(), -1);
+}
+
+TEST(OutlineView, ScrollingAHundredThousandRowsKeepsLiveCellsBoundedByTheViewport) {
+    Outline o(1000, 99, 46 * 10);
+    o.outline.expandItem(nullptr);
+    ASSERT_EQ(o.outline.numberOfRows(), 100'000);
+    auto* bar = o.outline.verticalScrollBar();
+    int maxLive = 0;
+    for (int step = 0; step < 200; ++step) {
+        bar->setValue(bar->maximum() * step / 199);
+        maxLive = std::max(maxLive, o.outline.liveCellCount());
+    }
+    EXPECT_LE(maxLive, 11);
+    EXPECT_LE(CountingCell::made, 11);
+    EXPECT_EQ(o.text(99'999), "999.98");
+}
