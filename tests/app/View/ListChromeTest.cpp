@@ -4,10 +4,14 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "KelvraVersion.h"
 #include "TempDir.h"
+#include "platform/foundation/Bundle.h"
 #include "View/CustomHighlightRowView.h"
 #include "View/CustomHighlineRowView.h"
 #include "View/MyOutlineView.h"
+#include "View/QVScrollerView.h"
+#include "Util/UIInfo.h"
 #include "kit/Backgrounds.h"
 #include "kit/Image.h"
 
@@ -114,4 +118,26 @@ TEST(CustomHighlightRowView, ColourReachesTheLayerOnlyThroughTheSetter) {
     ASSERT_NE(kit::layerOf(&row), nullptr);
     EXPECT_EQ(kit::layerOf(&row)->backgroundColor(), QColor(Qt::blue));
     EXPECT_EQ(row.tableSelectColor, QColor(Qt::blue));
+}
+
+TEST(QVScrollerView, KnobBarIsInsetThreeOnEachSide) {
+    EXPECT_EQ(QVScrollerView::knobBar(QRect(0, 40, 15, 100)), QRectF(3, 40, 9, 100));
+}
+
+TEST(QVScrollerView, PaintsTheSlotAndKnobInTheStyleColours) {
+    platform::foundation::Bundle::setMainBundleRootForTesting(KELVRA_BUNDLE_DIR);
+    QVScrollerView scroller;
+    scroller.setRange(0, 100);
+    scroller.setPageStep(50);
+    scroller.resize(15, 300);
+    const QImage image = scroller.grab().toImage();
+    const QColor slot = UIInfo::defaults().nsColor("MainWindowBackgroundColor");
+    const QColor knob = UIInfo::defaults().nsColor("MainTextHoverColor");
+    ASSERT_NE(slot.rgb(), knob.rgb()) << "the shipped style table gives the two keys different colours";
+    // Rows near the bottom are slot; the middle column at the top is the knob bar.
+    EXPECT_EQ(image.pixelColor(1, 290).rgb(), slot.rgb());
+    bool knobSeen = false;
+    for (int y = 0; y < 150; ++y) knobSeen = knobSeen || image.pixelColor(7, y).rgb() == knob.rgb();
+    EXPECT_TRUE(knobSeen);
+    platform::foundation::Bundle::setMainBundleRootForTesting("");
 }

@@ -1,0 +1,156 @@
+// Reloads and scrolls an outline of 100,000 rows (1,000 groups of 1 + 99 rows) with simple one-label
+// cells, offscreen, in the kit's view-based OutlineView ("kit") or in QTreeView over a
+// QStandardItemModel with the same rows ("tree"). Prints reload time, time per scrolled page and peak
+// memory as key=value lines; bench/outline_rows.sh runs both and prints the ratios.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/OutlineView.h"
+
+namespace {
+
+constexpr int kGroups = 1000;
+constexpr int kChildren = 99;
+constexpr int kPages = 1500;
+
+long peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+struct Node {
+    QString title;
+    std::vector<std::shared_ptr<Node>> children;
+};
+
+std::vector<std::shared_ptr<Node>> makeRows() {
+    std::vector<std::shared_ptr<Node>> groups;
+    groups.reserve(kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        auto group = std::make_shared<Node>();
+        group->title = QStringLiteral("Group %1").arg(g);
+        group->children.reserve(kChildren);
+        for (int c = 0; c < kChildren; ++c) {
+            auto child = std::make_shared<Node>();
+            child->title = QStringLiteral("File %1.%2").arg(g).arg(c);
+            group->children.push_back(std::move(child));
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+class Cell : public kit::TableCellView {
+public:
+    Cell() : label(new QLabel(this)) { label->setGeometry(4, 0, 400, 20); }
+    QLabel* label;
+};
+
+struct Rows : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
+    std::vector<std::shared_ptr<Node>> groups;
+    static Node* node(const kit::OutlineItem& item) { return static_cast<Node*>(item.get()); }
+    int numberOfChildren(kit::OutlineView&, const kit::OutlineItem& item) override {
+        return static_cast<int>(item ? node(item)->children.size() : groups.size());
+    }
+    kit::OutlineItem child(kit::OutlineView&, int index, const kit::OutlineItem& item) override {
+        return item ? node(item)->children[static_cast<size_t>(index)] : groups[static_cast<size_t>(index)];
+    }
+    bool isItemExpandable(kit::OutlineView&, const kit::OutlineItem& item) override { return !node(item)->children.empty(); }
+    QWidget* viewFor(kit::OutlineView& outline, const kit::TableColumn*, const kit::OutlineItem& item) override {
+        auto* cell = static_cast<Cell*>(outline.makeView(QStringLiteral("Cell"), this));
+        cell->label->setText(node(item)->title);
+        return cell;
+    }
+};
+
+template <class View>
+double scrollPages(View& view) {
+    auto* bar = view.verticalScrollBar();
+    QElapsedTimer timer;
+    timer.start();
+    for (int page = 0; page < kPages; ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        view.viewport()->repaint();
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6 / kPages;
+}
+
+void report(const char* mode, double reloadMs, double pageMs, int rows) {
+    std::printf("mode=%s\nrows=%d\nreload_ms=%.2f\npage_ms=%.4f\npeak_kb=%ld\n", mode, rows, reloadMs, pageMs, peakKilobytes());
+}
+
+int runKit() {
+    Rows rows;
+    rows.groups = makeRows();
+    kit::OutlineView outline;
+    outline.addTableColumn({QStringLiteral("title"), 400});
+    outline.setRowHeight(20);
+    outline.registerCellFactory(QStringLiteral("Cell"), [] { return new Cell(); });
+    outline.setDataSource(&rows);
+    outline.setDelegate(&rows);
+    outline.resize(500, 800);
+    outline.show();
+    outline.expandItem(nullptr);  // expansion state only: nothing is loaded yet
+
+    QElapsedTimer timer;
+    timer.start();
+    outline.reloadData();
+    outline.viewport()->repaint();
+    const double reloadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double pageMs = scrollPages(outline);
+    report("kit", reloadMs, pageMs, outline.numberOfRows());
+    return 0;
+}
+
+int runTree() {
+    const auto groups = makeRows();
+    QStandardItemModel model;
+    for (const auto& group : groups) {
+        auto* item = new QStandardItem(group->title);
+        for (const auto& child : group->children) item->appendRow(new QStandardItem(child->title));
+        model.appendRow(item);
+    }
+    QTreeView tree;
+    tree.setHeaderHidden(true);
+    tree.resize(500, 800);
+    tree.show();
+
+    QElapsedTimer timer;
+    timer.start();
+    tree.setModel(&model);
+    tree.expandAll();
+    tree.viewport()->repaint();
+    const double reloadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double pageMs = scrollPages(tree);
+    int rows = 0;
+    for (QModelIndex index = model.index(0, 0); index.isValid(); index = tree.indexBelow(index)) ++rows;
+    report("tree", reloadMs, pageMs, rows);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const char* mode = argc > 1 ? argv[1] : "kit";
+    if (std::strcmp(mode, "tree") == 0) return runTree();
+    if (std::strcmp(mode, "kit") == 0) return runKit();
+    std::fprintf(stderr, "usage: outline_rows kit|tree\n");
+    return 2;
+}
