@@ -1,0 +1,20 @@
+#pragma once
+
+// The archive reader's public interface in one include.
+#include "Zerade/Gzip/GzipError.h"
+#include "Zerade/Gzip/GzipFooter.h"
+#include "Zerade/Gzip/GzipHeader.h"
+#include "Zerade/Gzip/GzipStream.h"
+#include "Zerade/Shared/BufferedReader.h"
+#include "Zerade/Shared/CRC.h"
+#include "Zerade/Shared/CompressionError.h"
+#include "Zerade/Shared/FileError.h"
+#include "Zerade/Shared/PlatformError.h"
+#include "Zerade/Zip/FileEntry.h"
+#include "Zerade/Zip/VudurError.h"
+#include "Zerade/Zip/ZipError.h"
+#include "Zerade/Zip/ZipFile.h"
+#include "Zerade/Zip/ZipStructs/EndOfCentralDirectoryRecord.h"
+#include "Zerade/Zip/ZipStructs/Zip64EndOfCentralDirectoryLocator.h"
+#include "Zerade/Zip/ZipStructs/Zip64EndOfCentralDirectoryRecord.h"
+#include "Zerade/Zip/ZipStructs/Zip64ExtendedInformationExtraField.h"

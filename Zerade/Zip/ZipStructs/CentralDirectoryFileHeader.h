@@ -1,0 +1,74 @@
+#pragma once
+
+#include <vector>
+
+#include "Zerade/Zip/ZipStructs/CompressionMethod.h"
+#include "Zerade/Zip/ZipStructs/DataStruct.h"
+#include "Zerade/Zip/ZipStructs/ExtensibleDataField.h"
+#include "Zerade/Zip/ZipStructs/GeneralPurposeBitFlag.h"
+#include "Zerade/Zip/ZipStructs/InternalFileAttribute.h"
+#include "Zerade/Zip/ZipStructs/MSDOSDateTime.h"
+#include "Zerade/Zip/ZipStructs/Version.h"
+
+namespace zerade {
+
+// One entry of the central directory.
+class CentralDirectoryFileHeader {
+public:
+    static constexpr std::uint32_t signature = 0x02014B50;
+    static constexpr std::int64_t minLength = 46;
+    static constexpr std::int64_t maxLength = 46 + 3 * 65535;
+    // Headers longer than this get a debug line; they are still read.
+    static constexpr std::int64_t recommendedMaxLength = 65535;
+
+    static CentralDirectoryFileHeader read(SplitData& data, Position& position);
+
+    // Bytes the header occupies, name, extra field and comment included.
+    std::int64_t length() const noexcept {
+        return minLength + filenameLength_ + extraFieldLength_ + fileCommentLength_;
+    }
+
+    Version version() const noexcept { return version_; }
+    Version versionNeeded() const noexcept { return versionNeeded_; }
+    GeneralPurposeBitFlag flags() const noexcept { return flags_; }
+    CompressionMethod compressionMethod() const noexcept { return compressionMethod_; }
+    MSDOSTime modificationTime() const noexcept { return modificationTime_; }
+    MSDOSDate modificationDate() const noexcept { return modificationDate_; }
+    std::uint32_t crc32checksum() const noexcept { return crc32checksum_; }
+    std::uint32_t compressedSize() const noexcept { return compressedSize_; }
+    std::uint32_t uncompressedSize() const noexcept { return uncompressedSize_; }
+    std::uint16_t filenameLength() const noexcept { return filenameLength_; }
+    std::uint16_t extraFieldLength() const noexcept { return extraFieldLength_; }
+    std::uint16_t fileCommentLength() const noexcept { return fileCommentLength_; }
+    std::uint16_t diskNumberStart() const noexcept { return diskNumberStart_; }
+    InternalFileAttribute internalAttributes() const noexcept { return internalAttributes_; }
+    std::uint32_t externalAttributes() const noexcept { return externalAttributes_; }
+    std::uint32_t offsetOfLocalHeader() const noexcept { return offsetOfLocalHeader_; }
+    const Bytes& filename() const noexcept { return filename_; }
+    // The recognised items, in file order.
+    const std::vector<ExtensibleDataFieldPtr>& extraField() const noexcept { return extraField_; }
+    const Bytes& fileComment() const noexcept { return fileComment_; }
+
+private:
+    Version version_;
+    Version versionNeeded_;
+    GeneralPurposeBitFlag flags_;
+    CompressionMethod compressionMethod_ = CompressionMethod::noCompression;
+    MSDOSTime modificationTime_;
+    MSDOSDate modificationDate_;
+    std::uint32_t crc32checksum_ = 0;
+    std::uint32_t compressedSize_ = 0;
+    std::uint32_t uncompressedSize_ = 0;
+    std::uint16_t filenameLength_ = 0;
+    std::uint16_t extraFieldLength_ = 0;
+    std::uint16_t fileCommentLength_ = 0;
+    std::uint16_t diskNumberStart_ = 0;
+    InternalFileAttribute internalAttributes_;
+    std::uint32_t externalAttributes_ = 0;
+    std::uint32_t offsetOfLocalHeader_ = 0;
+    Bytes filename_;
+    std::vector<ExtensibleDataFieldPtr> extraField_;
+    Bytes fileComment_;
+};
+
+}  // namespace zerade
