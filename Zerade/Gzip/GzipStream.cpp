@@ -14,6 +14,8 @@ namespace zerade {
 
 struct GzipStream::Decoder {
     z_stream stream{};
+    // One output area for every pass, allocated once: small pieces must not cost a fresh area each.
+    Bytes area = Bytes(GzipStream::outputAreaSize);
 };
 
 GzipStream::GzipStream() : compressionStream_(std::make_unique<Decoder>()) {
@@ -65,18 +67,17 @@ Bytes GzipStream::process(const std::uint8_t* data, std::size_t count, bool endO
             source += chunk;
             sourceLeft -= chunk;
         }
-        const std::size_t old = result.size();
-        result.resize(old + outputAreaSize);
-        zs.next_out = result.data() + old;
+        Bytes& area = compressionStream_->area;
+        zs.next_out = area.data();
         zs.avail_out = static_cast<uInt>(outputAreaSize);
         const uInt inputBefore = zs.avail_in;
         const int status = inflate(&zs, Z_NO_FLUSH);
         const std::size_t produced = outputAreaSize - zs.avail_out;
-        result.resize(old + produced);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
             throw CompressionError(CompressionError::processingError);
         }
-        uncompressedDataChecksum_.add(result.data() + old, produced);
+        result.insert(result.end(), area.begin(), area.begin() + static_cast<long>(produced));
+        uncompressedDataChecksum_.add(area.data(), produced);
         uncompressedDataSize_ += static_cast<std::int64_t>(produced);
         if (status == Z_STREAM_END) {
             decoderEnded_ = true;
