@@ -86,14 +86,14 @@ private:
     z_stream stream_{};
 };
 
-// Inflates exactly `declared` bytes out of the member's compressed bytes, or throws.
-Bytes inflateMember(SplitData& data, Position position, std::int64_t compressedSize, std::int64_t declared) {
+// Inflates exactly `declared` bytes out of the member's compressed bytes into `out`, or throws.
+void inflateMember(SplitData& data, Position position, std::int64_t compressedSize, std::int64_t declared, Bytes& out) {
     // Refuse up front what the compressed bytes cannot produce, so a tiny archive cannot demand gigabytes.
     if (declared > 0 && (compressedSize > (std::numeric_limits<std::int64_t>::max() - kDeflateSlack) / kMaxDeflateRatio ||
                          declared > compressedSize * kMaxDeflateRatio + kDeflateSlack)) {
         throw ZipError(ZipError::sizeMismatch);
     }
-    Bytes out;
+    out.clear();
     try {
         // Reserved, not filled: only pages the decoder writes are ever touched.
         out.reserve(static_cast<std::size_t>(declared));
@@ -144,7 +144,6 @@ Bytes inflateMember(SplitData& data, Position position, std::int64_t compressedS
     if (!ended) throw ZipError(ZipError::corruptedData);
     if (produced != capacity) throw ZipError(ZipError::sizeMismatch);
     out.resize(produced);
-    return out;
 }
 
 }  // namespace
@@ -167,6 +166,12 @@ FileEntry::FileEntry(const CentralDirectoryFileHeader& header, TextEncoding enco
 }
 
 Bytes FileEntry::extract(SplitData& data) const {
+    Bytes bytes;
+    extract(data, bytes);
+    return bytes;
+}
+
+void FileEntry::extract(SplitData& data, Bytes& bytes) const {
     Position position{diskStartNumber_, localHeaderOffset_};
     const LocalFileHeader local = LocalFileHeader::read(data, position);
     if (local.flags().contains(GeneralPurposeBitFlag::encryptedFile)) {
@@ -174,19 +179,31 @@ Bytes FileEntry::extract(SplitData& data) const {
     }
     // Sizes always come from the central directory; a data descriptor is never read.
     data.checkRange(position, compressedSize_);
+    bytes.clear();
+    try {
+        fill(data, position, bytes);
+    } catch (...) {
+        bytes.clear();
+        throw;
+    }
+}
 
-    Bytes bytes;
+void FileEntry::fill(SplitData& data, Position position, Bytes& bytes) const {
     switch (compressionMethod_) {
         case CompressionMethod::noCompression:
             if (compressedSize_ != uncompressedSize_) throw ZipError(ZipError::sizeMismatch);
+            bytes.clear();
             try {
-                bytes = data.subdata(position, compressedSize_);
+                bytes.reserve(static_cast<std::size_t>(compressedSize_));
             } catch (const std::bad_alloc&) {
                 throw VudurError(VudurError::insufficientMemory);
             }
+            data.visit(position, compressedSize_, [&](const std::uint8_t* piece, std::size_t count) {
+                bytes.insert(bytes.end(), piece, piece + count);
+            });
             break;
         case CompressionMethod::deflated:
-            bytes = inflateMember(data, position, compressedSize_, uncompressedSize_);
+            inflateMember(data, position, compressedSize_, uncompressedSize_, bytes);
             break;
         default:
             throw VudurError(VudurError::unsupportedCompression);
@@ -194,7 +211,6 @@ Bytes FileEntry::extract(SplitData& data) const {
     CRC<std::uint32_t> crc;
     crc.add(bytes.data(), bytes.size());
     if (crc.value() != checksum_) throw ZipError(ZipError::checksumMismatch);
-    return bytes;
 }
 
 }  // namespace zerade

@@ -42,8 +42,13 @@ public:
     // members and methods other than stored and deflated, ZipError.sizeMismatch / checksumMismatch /
     // corruptedData for damaged data, and the reading errors of the local header and the data.
     Bytes extract(SplitData& data) const;
+    // The same into `output`, whose memory is reused: callers extracting many members avoid fresh pages
+    // for each. On an error `output` holds no member's contents.
+    void extract(SplitData& data, Bytes& output) const;
 
 private:
+    void fill(SplitData& data, Position position, Bytes& bytes) const;
+
     std::string filename_;
     std::optional<std::string> comment_;
     std::chrono::system_clock::time_point lastModification_;

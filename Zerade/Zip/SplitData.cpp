@@ -5,12 +5,12 @@ namespace zerade {
 SplitData::SplitData(std::vector<FileWrapperPtr> fileWrappers)
     : fileWrappers_(std::move(fileWrappers)), data_(fileWrappers_.size()) {}
 
-const Bytes& SplitData::dataForDisk(std::int64_t disk) {
+const LoadedContents& SplitData::dataForDisk(std::int64_t disk) {
     if (disk < 0 || disk >= numberOfDisks()) throw FileError(FileError::endOfFileReached);
     auto& slot = data_[static_cast<std::size_t>(disk)];
     if (!slot) {
         const auto& wrapper = fileWrappers_[static_cast<std::size_t>(disk)];
-        auto contents = wrapper ? wrapper->regularFileContents() : std::nullopt;
+        auto contents = wrapper ? wrapper->loadContents() : nullptr;
         if (!contents) throw FileError(FileError::readFailed);
         slot = std::move(contents);
     }

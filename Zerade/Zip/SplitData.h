@@ -43,7 +43,7 @@ public:
         std::int64_t remaining = length;
         Position p = position;
         while (remaining > 0) {
-            const Bytes& segment = dataForDisk(p.disk);
+            const LoadedContents& segment = dataForDisk(p.disk);
             const std::int64_t take = std::min(remaining, static_cast<std::int64_t>(segment.size()) - p.offset);
             if (take > 0) body(segment.data() + p.offset, static_cast<std::size_t>(take));
             remaining -= take;
@@ -88,11 +88,11 @@ public:
     Position normalized(Position position);
 
 private:
-    const Bytes& dataForDisk(std::int64_t disk);
+    const LoadedContents& dataForDisk(std::int64_t disk);
 
     std::vector<FileWrapperPtr> fileWrappers_;
     // Cache by segment number; entries are never replaced once loaded, so references stay valid.
-    std::vector<std::optional<Bytes>> data_;
+    std::vector<std::shared_ptr<const LoadedContents>> data_;
 };
 
 }  // namespace zerade

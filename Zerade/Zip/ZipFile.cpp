@@ -226,9 +226,15 @@ std::vector<std::string> ZipFile::filenamesInDirectoryOrder() const {
 }
 
 Bytes ZipFile::read(const std::string& filename) {
+    Bytes bytes;
+    read(filename, bytes);
+    return bytes;
+}
+
+void ZipFile::read(const std::string& filename, Bytes& output) {
     const auto found = entries_.find(filename);
     if (found == entries_.end()) throw FileError(FileError::doesNotExist);
-    return found->second->extract(*fileData_);
+    found->second->extract(*fileData_, output);
 }
 
 std::optional<Bytes> ZipFile::operator[](const std::string& filename) {

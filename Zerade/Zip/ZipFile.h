@@ -42,6 +42,8 @@ public:
 
     // Throws FileError.doesNotExist for a name not in entries(), else the extraction's errors.
     Bytes read(const std::string& filename);
+    // The same into `output`, reusing its memory.
+    void read(const std::string& filename, Bytes& output);
     // read() with every failure turned into none.
     std::optional<Bytes> operator[](const std::string& filename);
 

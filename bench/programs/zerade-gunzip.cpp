@@ -1,0 +1,40 @@
+// zerade-gunzip FILE
+// Writes the decoded GZIP member to standard output, feeding the decoder 1 MiB at a time.
+// On an error prints the error kind and code and exits 2.
+#include <cstdio>
+#include <vector>
+
+#include "Zerade/Gzip/GzipStream.h"
+#include "Zerade/Shared/Error.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zerade-gunzip FILE\n");
+        return 64;
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (in == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::vector<std::uint8_t> piece(1 << 20);
+    try {
+        zerade::GzipStream stream;
+        for (;;) {
+            const std::size_t n = std::fread(piece.data(), 1, piece.size(), in);
+            if (std::ferror(in)) {
+                std::perror(argv[1]);
+                return 1;
+            }
+            const bool last = n < piece.size() && std::feof(in);
+            const auto out = stream.process(piece.data(), n, last);
+            if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 1;
+            if (last) break;
+        }
+    } catch (const zerade::Error& error) {
+        std::fprintf(stderr, "%s %d\n", error.kind(), error.code());
+        return 2;
+    }
+    std::fclose(in);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
