@@ -20,4 +20,13 @@ std::vector<std::string> EmailScanService::getMailAttachmentsDirectoryId(const p
     return identifiers;
 }
 
+bool EmailScanService::attachmentsFilter(const URLResourceValues& values,
+                                         platform::foundation::DirectoryEnumerator* enumerator) {
+    if (!values.path) return false;
+    const int level = enumerator ? enumerator->level() : 0;
+    if (level <= 3) return false;
+    if (values.path->find("/Attachments/") == std::string::npos) return false;
+    return values.isDirectory.has_value() && !*values.isDirectory;
+}
+
 }  // namespace kelvra

@@ -32,4 +32,10 @@ bool PhotoScanService::isPhotoName(const std::string& name) {
            name.find(".jpeg") != std::string::npos;
 }
 
+bool PhotoScanService::photoFilter(const URLResourceValues& values, DirectoryEnumerator* /*enumerator*/) {
+    if (!values.path) return false;
+    const auto slash = values.path->rfind('/');
+    return isPhotoName(slash == std::string::npos ? *values.path : values.path->substr(slash + 1));
+}
+
 }  // namespace kelvra

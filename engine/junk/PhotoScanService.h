@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/URLResourceValues.h"
+#include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/URL.h"
 
 namespace kelvra {
@@ -21,6 +23,8 @@ public:
     static std::optional<platform::foundation::URL> getPhotoslibraryPath();
     // An item counts when its name contains ".png", ".jpg" or ".jpeg" (case-sensitive).
     static bool isPhotoName(const std::string& name);
+    // Keeps an item with a path whose last component passes isPhotoName (folders too).
+    static bool photoFilter(const URLResourceValues& values, platform::foundation::DirectoryEnumerator* enumerator);
 };
 
 }  // namespace kelvra

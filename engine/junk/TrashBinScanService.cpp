@@ -29,4 +29,9 @@ std::vector<std::pair<URL, std::string>> TrashBinScanService::getUSBInfo(const s
     return result;
 }
 
+bool TrashBinScanService::trashFilter(const URLResourceValues& /*values*/,
+                                      platform::foundation::DirectoryEnumerator* enumerator) {
+    return enumerator != nullptr && enumerator->level() == 1;
+}
+
 }  // namespace kelvra

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/URLResourceValues.h"
+#include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Volumes.h"
 
@@ -18,6 +20,8 @@ public:
     static std::vector<std::pair<platform::foundation::URL, std::string>> getUSBInfo();
     static std::vector<std::pair<platform::foundation::URL, std::string>> getUSBInfo(
         const std::vector<platform::foundation::Volume>& volumes);
+    // Keeps only the direct children of a trash folder: a folder in the trash is one item.
+    static bool trashFilter(const URLResourceValues& values, platform::foundation::DirectoryEnumerator* enumerator);
 };
 
 }  // namespace kelvra

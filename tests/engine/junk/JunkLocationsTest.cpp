@@ -91,3 +91,62 @@ TEST(EmailScanService, VersionIdentifiersAreReadInPlace) {
     EXPECT_EQ(EmailScanService::getMailAttachmentsDirectoryId(store), (std::vector<std::string>{"ID-1", "ID-2"}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Documents"));
 }
+
+namespace {
+
+// Runs `filter` over every item of a real walk of `root` and gives the kept paths relative to it.
+std::vector<std::string> keptBy(const std::string& root,
+                                bool (*filter)(const URLResourceValues&, platform::foundation::DirectoryEnumerator*)) {
+    const URLResourceKeySet keys{URLResourceKey::Path, URLResourceKey::IsDirectory, URLResourceKey::IsPackage};
+    platform::foundation::DirectoryEnumerator walk(root);
+    std::vector<std::string> kept;
+    while (const auto* entry = walk.next()) {
+        if (filter(URLResourceValues::from(entry->attributes(), keys), &walk)) {
+            kept.push_back(entry->path.substr(root.size() + 1));
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(EmailScanService, AttachmentFilterKeepsDeepFilesUnderAttachments) {
+    testsupport::TempDir dir;
+    const std::string mail = (dir.path() / "Mail").string();
+    dir.write("Mail/V10/ACCOUNT/INBOX.mbox/MSG/Data/Attachments/77/2/report.pdf", "pdf");
+    dir.write("Mail/V10/ACCOUNT/INBOX.mbox/MSG/Data/Attachments/77/2/.hidden", "h");
+    dir.write("Mail/V10/Attachments/note.txt", "depth 3");
+    dir.write("Mail/V10/A/B/attachments/x/lower.txt", "lower case");
+    dir.write("Mail/V10/A/B/Attachments", "a file named Attachments");
+    dir.write("Mail/V10/A/B/C/Attachments/pkg.app/Contents/inner", "inside a package");
+    EXPECT_EQ(keptBy(mail, &EmailScanService::attachmentsFilter),
+              (std::vector<std::string>{"V10/A/B/C/Attachments/pkg.app/Contents/inner",
+                                        "V10/ACCOUNT/INBOX.mbox/MSG/Data/Attachments/77/2/.hidden",
+                                        "V10/ACCOUNT/INBOX.mbox/MSG/Data/Attachments/77/2/report.pdf"}));
+
+    URLResourceValues noKind;
+    noKind.path = "/m/a/b/c/Attachments/d";
+    EXPECT_FALSE(EmailScanService::attachmentsFilter(noKind, nullptr));
+}
+
+TEST(TrashBinScanService, FilterKeepsDirectChildrenOnly) {
+    testsupport::TempDir dir;
+    const std::string trash = (dir.path() / "Trash").string();
+    dir.write("Trash/folder/a", "1");
+    dir.write("Trash/folder/sub/b", "2");
+    dir.write("Trash/.hidden", "3");
+    dir.write("Trash/loose", "4");
+    EXPECT_EQ(keptBy(trash, &TrashBinScanService::trashFilter),
+              (std::vector<std::string>{".hidden", "folder", "loose"}));
+    EXPECT_FALSE(TrashBinScanService::trashFilter(URLResourceValues{}, nullptr));
+}
+
+TEST(PhotoScanService, FilterLooksAtTheLastComponentOnly) {
+    testsupport::TempDir dir;
+    const std::string library = (dir.path() / "L").string();
+    dir.write("L/album.jpg/inside.txt", "x");
+    dir.write("L/album.jpg/IMG.PNG", "x");
+    dir.write("L/a/b.png", "x");
+    EXPECT_EQ(keptBy(library, &PhotoScanService::photoFilter), (std::vector<std::string>{"a/b.png", "album.jpg"}));
+    EXPECT_FALSE(PhotoScanService::photoFilter(URLResourceValues{}, nullptr));
+}
