@@ -1,10 +1,10 @@
 #include "engine/core/ModuleInformation.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "engine/core/CategoryInfomationKind.h"
+#include "engine/core/LogService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/KnownLocations.h"
 #include "platform/foundation/PropertyList.h"
@@ -16,7 +16,9 @@ using platform::foundation::URL;
 
 namespace {
 
-void logCatalogue(const std::string& text) { std::fprintf(stderr, "Feature catalogue: %s\n", text.c_str()); }
+void logCatalogue(const std::string& text) {
+    LogService::shard().log(LogService::LogLevel::Info, "Feature catalogue: " + text);
+}
 
 std::optional<std::int64_t> integerOf(const PropertyList& dict, const char* key) {
     const PropertyList* value = dict.get(key);
