@@ -187,9 +187,7 @@ int OutlineView::modelHeightOfRow(int row) {
 
 QWidget* OutlineView::modelView(int column, int row) {
     if (!delegate_) return nullptr;
-    const TableColumn* tableColumn =
-        column >= 0 && column < static_cast<int>(tableColumns().size()) ? &tableColumns()[static_cast<size_t>(column)] : nullptr;
-    return delegate_->viewFor(*this, tableColumn, rows_[static_cast<size_t>(row)].item);
+    return delegate_->viewFor(*this, tableColumnAt(column), rows_[static_cast<size_t>(row)].item);
 }
 
 TableRowView* OutlineView::modelRowView(int row) {

@@ -30,6 +30,10 @@ public:
     void addTableColumn(const TableColumn& column);
     const std::vector<TableColumn>& tableColumns() const { return columns_; }
     int columnWithIdentifier(const QString& identifier) const;
+    // The column at an index, or null (a group row's spanning cell asks with -1).
+    const TableColumn* tableColumnAt(int column) const {
+        return column >= 0 && column < static_cast<int>(columns_.size()) ? &columns_[static_cast<size_t>(column)] : nullptr;
+    }
 
     // Cells of `identifier` come from `factory` (else from the builder registry's view of that name).
     void registerCellFactory(const QString& identifier, CellFactory factory);

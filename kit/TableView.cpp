@@ -12,9 +12,7 @@ int TableView::modelHeightOfRow(int row) { return delegate_ ? delegate_->heightO
 
 QWidget* TableView::modelView(int column, int row) {
     if (!delegate_) return nullptr;
-    const TableColumn* tableColumn =
-        column >= 0 && column < static_cast<int>(tableColumns().size()) ? &tableColumns()[static_cast<size_t>(column)] : nullptr;
-    return delegate_->viewFor(*this, tableColumn, row);
+    return delegate_->viewFor(*this, tableColumnAt(column), row);
 }
 
 TableRowView* TableView::modelRowView(int row) { return delegate_ ? delegate_->rowViewForRow(*this, row) : nullptr; }
