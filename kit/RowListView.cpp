@@ -297,6 +297,8 @@ void RowListView::recycle(QWidget* widget) {
         widget->deleteLater();
         return;
     }
+    // Hidden even when it stays parked in a reused row view, so it never shows in a row that does not use it.
+    widget->hide();
     pools_[found->second].push_back(widget);
 }
 

@@ -300,3 +300,41 @@ TEST(OutlineView, ScrollingAHundredThousandRowsKeepsLiveCellsBoundedByTheViewpor
     EXPECT_LE(CountingCell::made, 11);
     EXPECT_EQ(o.text(99'999), "999.98");
 }
+
+TEST(TableView, PooledCellsNeverShowInRowsThatDoNotUseThem) {
+    // Rows alternate between two cell kinds; after scrolling, every visible child of a row view is
+    // the cell that row asked for.
+    struct Mixed : Rows {
+        QWidget* viewFor(kit::TableView& table, const kit::TableColumn*, int row) override {
+            auto* cell = static_cast<CountingCell*>(table.makeView(row % 3 == 0 ? "Other" : "Cell", this));
+            cell->label->setText(QString::number(row));
+            return cell;
+        }
+    };
+    Mixed rows;
+    rows.count = 200;
+    kit::TableView table;
+    table.addTableColumn({"main", 200});
+    table.registerCellFactory("Cell", [] { return new CountingCell(); });
+    table.registerCellFactory("Other", [] { return new CountingCell(); });
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.resize(200, 46 * 5);
+    table.show();
+    table.reloadData();
+    for (int step = 1; step < 30; ++step) {
+        table.verticalScrollBar()->setValue(step * 37);
+        const auto [first, count] = table.visibleRows();
+        for (int row = first; row < first + count; ++row) {
+            SCOPED_TRACE(row);
+            int shown = 0;
+            for (auto* child : table.rowView(row, false)->findChildren<CountingCell*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible()) {
+                    ++shown;
+                    EXPECT_EQ(child->label->text().toInt(), row);
+                }
+            }
+            EXPECT_EQ(shown, 1);
+        }
+    }
+}
