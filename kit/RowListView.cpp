@@ -297,8 +297,6 @@ void RowListView::recycle(QWidget* widget) {
         widget->deleteLater();
         return;
     }
-    // Hidden even when it stays parked in a reused row view, so it never shows in a row that does not use it.
-    widget->hide();
     pools_[found->second].push_back(widget);
 }
 
@@ -359,6 +357,14 @@ void RowListView::realizeRow(int row) {
     }
     live.extras = decorateRow(row, rv);
     realizing_ = nullptr;
+    if (live.ownRowView) {
+        // Cells parked in this reused row view that the row did not take stay out of sight.
+        for (QWidget* child : rv->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool used = std::find(live.cells.begin(), live.cells.end(), child) != live.cells.end() ||
+                              std::find(live.extras.begin(), live.extras.end(), child) != live.extras.end();
+            if (!used && !child->isHidden()) child->hide();
+        }
+    }
     auto& stored = live_[row] = std::move(live);
     placeRow(row, stored);
     rv->show();
