@@ -114,10 +114,19 @@ std::string SuperScanService::handleStringToString(const std::string& url) {
     return URL::percentDecode(text).value_or(std::string());
 }
 
-bool SuperScanService::finishScan(std::int64_t finderID, std::uint64_t generation) {
+std::optional<std::uint64_t> SuperScanService::startRun(std::int64_t finderID) {
+    std::lock_guard lock(table().mutex);
+    FeatureScan& scan = table().features[finderID];
+    if (scan.state == static_cast<std::int64_t>(ScanState::start)) return std::nullopt;
+    scan.state = static_cast<std::int64_t>(ScanState::start);
+    return ++scan.generation;
+}
+
+bool SuperScanService::finishScan(std::int64_t finderID, std::uint64_t generation, bool onlyIfRunning) {
     std::lock_guard lock(table().mutex);
     FeatureScan& scan = table().features[finderID];
     if (scan.generation != generation) return false;
+    if (onlyIfRunning && scan.state != static_cast<std::int64_t>(ScanState::start)) return false;
     scan.state = static_cast<std::int64_t>(ScanState::end);
     return true;
 }
@@ -133,18 +142,11 @@ SuperScanService::ScanRunPtr SuperScanService::beginScan(const FeatureInformatio
                                                          const std::string& startLine, const std::string& finishLine,
                                                          std::chrono::milliseconds tickInterval) {
     std::int64_t finderID = featureInfo->finderID;
-    std::uint64_t generation;
-    {
-        // The guard and the start are one step, so two starts can't both pass it.
-        std::lock_guard lock(table().mutex);
-        FeatureScan& scan = table().features[finderID];
-        if (scan.state == static_cast<std::int64_t>(ScanState::start)) return nullptr;
-        scan.state = static_cast<std::int64_t>(ScanState::start);
-        generation = ++scan.generation;
-    }
+    auto generation = startRun(finderID);
+    if (!generation) return nullptr;
     LogService::shard().log(LogService::LogLevel::Info, startLine);
     auto ticker = std::make_shared<PercentService>(callbacks.showPercent, totalSteps, 0.2f, tickInterval);
-    auto run = std::make_shared<ScanRun>(finderID, generation, std::move(callbacks), ticker,
+    auto run = std::make_shared<ScanRun>(finderID, *generation, std::move(callbacks), ticker,
                                          static_cast<std::size_t>(totalSteps), finishLine);
     setPercentService(finderID, ticker);
     ticker->startTime();

@@ -105,10 +105,13 @@ public:
     // into one record for the empty URL.
     static CategoryResult mergeCategory(const RootRecords& records, const RootTotals& totals);
 
-private:
-    // Sets end for the feature only while `generation` is still its latest run.
-    static bool finishScan(std::int64_t finderID, std::uint64_t generation);
+    // The guard and the start as one atomic step: nothing when the feature's state is start,
+    // else the state becomes start and the new run's generation is returned.
+    static std::optional<std::uint64_t> startRun(std::int64_t finderID);
     static bool isLatest(std::int64_t finderID, std::uint64_t generation);
+    // Sets end while `generation` is still the feature's latest run; with `onlyIfRunning`, also only
+    // from start (a stopped run is then not finished). Tells whether it did.
+    static bool finishScan(std::int64_t finderID, std::uint64_t generation, bool onlyIfRunning = false);
 };
 
 // One run of one feature's scan. A later start of the same feature supersedes it: from then on its
