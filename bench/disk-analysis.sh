@@ -10,8 +10,8 @@ tool="$build/bench/disk-analysis"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
 
 data="/tmp/kelvra-bench-disk-analysis"
-if [ ! -f "$data/.complete" ]; then
-  rm -rf "$data"
+if [ ! -f "$data.complete" ]; then
+  rm -rf "$data" "$data.complete"
   mkdir -p "$data"
   python3 - "$data" <<'PY'
 import os, sys
@@ -23,7 +23,7 @@ for d in range(20000):
         with open(os.path.join(folder, "file%d.dat" % f), "wb") as out:
             out.write(b"x" * ((d * 10 + f) % 5000))
 PY
-  touch "$data/.complete"
+  touch "$data.complete"
 fi
 
 # Check: per top-level folder, the sum of file sizes as du sees them (apparent sizes of the files

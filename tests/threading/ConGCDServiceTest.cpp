@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Eventually.h"
 #include "platform/dispatch/Semaphore.h"
 #include "threading/ConGCDService.h"
 
@@ -19,14 +20,6 @@ namespace {
 
 int failingInit(pthread_mutex_t*, const pthread_mutexattr_t*) { return ENOMEM; }
 
-bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dispatch/Dispatch.h"
+#include "Eventually.h"
 #include "platform/dispatch/Semaphore.h"
 #include "threading/JThreadQueue.h"
 
@@ -14,19 +15,6 @@ using threadloom::JThreadQueue;
 using threadloom::JThreadSatefy;
 using platform::dispatch::Semaphore;
 using namespace std::chrono_literals;
-
-namespace {
-
-bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(JThreadQueue, NumbersAreProcessWideAndRunAllRunsThemInOrderOneAtATime) {
     auto first = JThreadQueue::create();

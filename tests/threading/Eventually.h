@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+// Polls `condition` until it holds, for at most five seconds.
+inline bool eventually(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
