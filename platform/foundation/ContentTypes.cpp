@@ -178,6 +178,7 @@ ContentTypes::ContentTypes() {
         for (const char* mime : row.mimeTypes) byMimeType_.emplace(mime, row.identifier);
         types_.emplace(type.identifier, std::move(type));
     }
+    for (auto& [identifier, type] : types_) type.tree = buildTree(identifier);
 }
 
 ContentTypes::~ContentTypes() {
@@ -261,6 +262,13 @@ std::string ContentTypes::sniff(const std::string& path) const {
 }
 
 std::vector<std::string> ContentTypes::tree(const std::string& identifier) const {
+    if (const auto found = types_.find(identifier); found != types_.end() && !found->second.tree.empty()) {
+        return found->second.tree;
+    }
+    return buildTree(identifier);
+}
+
+std::vector<std::string> ContentTypes::buildTree(const std::string& identifier) const {
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     std::deque<std::string> pending{identifier};
@@ -281,7 +289,10 @@ std::vector<std::string> ContentTypes::treeForPath(const std::string& path) cons
 }
 
 bool ContentTypes::conformsTo(const std::string& identifier, const std::string& parent) const {
-    const std::vector<std::string> all = tree(identifier);
+    if (identifier == parent) return true;
+    const auto found = types_.find(identifier);
+    if (found == types_.end()) return false;
+    const std::vector<std::string>& all = found->second.tree;
     return std::find(all.begin(), all.end(), parent) != all.end();
 }
 

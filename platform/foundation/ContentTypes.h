@@ -52,6 +52,7 @@ public:
         std::vector<std::string> parents;
         std::string description;
         std::string iconName;
+        std::vector<std::string> tree;  // worked out once, when the table is built
     };
 
 private:
@@ -60,6 +61,7 @@ private:
     ContentTypes(const ContentTypes&) = delete;
     ContentTypes& operator=(const ContentTypes&) = delete;
     std::string sniff(const std::string& path) const;
+    std::vector<std::string> buildTree(const std::string& identifier) const;
 
     std::unordered_map<std::string, Type> types_;
     std::unordered_map<std::string, std::string> byExtension_;

@@ -162,19 +162,32 @@ std::string FileAttributes::ownerNameOf(uid_t uid) {
 
 std::string FileAttributes::currentUserName() { return ownerNameOf(::geteuid()); }
 
+FolderAccess FolderAccess::of(const std::string& folder) {
+    FolderAccess access;
+    access.writable = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        access.writable = false;
+        return access;
+    }
+    access.sticky = (status.st_mode & S_ISVTX) != 0;
+    access.owner = status.st_uid;
+    return access;
+}
+
+bool FolderAccess::allowsRemovalOf(uid_t itemOwner) const { return allowsRemovalOf(itemOwner, ::geteuid()); }
+
+bool FolderAccess::allowsRemovalOf(uid_t itemOwner, uid_t self) const {
+    if (!writable) return false;
+    return self == 0 || !sticky || itemOwner == self || owner == self;
+}
+
 bool FileAttributes::isDeletablePath(const std::string& path) {
     const std::optional<FileStatus> item = FileStatus::of(path);
     if (!item) return false;
     const std::string parent = parentOf(path);
     if (parent == path) return false;
-    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
-    const uid_t self = ::geteuid();
-    if (self == 0) return true;
-    struct stat folder {};
-    if (::stat(parent.c_str(), &folder) != 0) return false;
-    // In a sticky folder (/tmp, trash roots) only the item's or the folder's owner may unlink.
-    if ((folder.st_mode & S_ISVTX) != 0 && item->uid != self && folder.st_uid != self) return false;
-    return true;
+    return FolderAccess::of(parent).allowsRemovalOf(item->uid);
 }
 
 }  // namespace platform::foundation

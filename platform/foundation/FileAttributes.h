@@ -36,6 +36,19 @@ struct FileStatus {
     static std::optional<FileStatus> of(const std::string& path);
 };
 
+// What a folder allows of removing the items in it, for the calling process.
+struct FolderAccess {
+    bool writable = false;  // write and search access (ACLs and read-only mounts included)
+    bool sticky = false;
+    uid_t owner = 0;
+
+    static FolderAccess of(const std::string& folder);
+    // In a sticky folder (/tmp, trash roots) only the item's or the folder's owner may unlink; root may always.
+    bool allowsRemovalOf(uid_t itemOwner) const;
+    // Same, for the effective user `self` (walks ask it once, not once per item).
+    bool allowsRemovalOf(uid_t itemOwner, uid_t self) const;
+};
+
 // Resource values of one item, read without following a link. Content type, description, icon,
 // owner name and deletability are worked out when first asked for, since most walks never ask.
 class FileAttributes {
