@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/DirectoryWalk.h"
 #include "engine/core/FeatureInformation.h"
 #include "engine/core/FileInformation.h"
 #include "engine/core/PercentService.h"
@@ -21,7 +22,7 @@ namespace kelvra {
 
 // What every scanner of the engine shares: the process-wide scan state per feature, the progress
 // tickers, the stop, the path helpers and the scan-entry convention (scanFeature).
-class SuperScanService {
+class SuperScanService : public DirectoryWalk {
 public:
     enum class ScanState : std::int64_t { start = 0, end = 1, suspend = 2 };
     static std::optional<ScanState> scanStateFromRawValue(std::int64_t rawValue);
