@@ -131,7 +131,8 @@ bool PrivilegeHelper::checkHelper(const std::string& machServiceName) const {
     if (!std::filesystem::exists(jobPath(machServiceName), ec) || !std::filesystem::exists(toolPath(machServiceName), ec)) {
         return false;
     }
-    const auto* reinstall = Bundle::main().infoValue("ReInstallHelper");
+    const Bundle bundle = Bundle::main();  // infoValue points into this handle's Info.plist
+    const auto* reinstall = bundle.infoValue("ReInstallHelper");
     const auto wanted = reinstall != nullptr ? reinstall->boolean() : std::nullopt;
     if (!wanted.value_or(false)) {
         return true;

@@ -48,42 +48,45 @@ UnixSocket& UnixSocket::operator=(UnixSocket&& other) noexcept {
 
 UnixSocket UnixSocket::listenAt(const std::string& path, mode_t mode, std::optional<gid_t> group,
                                 std::string& error) {
+    // Bound and set up under a temporary name, then renamed into place: whoever sees the socket
+    // file can connect at once, and nobody can connect before owner, group and mode are right.
+    const std::string staging = path + ".new-" + std::to_string(::getpid());
     sockaddr_un address{};
-    if (!fillAddress(path, address, error)) {
+    if (!fillAddress(staging, address, error)) {
         return {};
     }
     struct stat existing {};
-    if (lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            error = "a file that is not a socket is in the way: " + path;
-            return {};
-        }
-        ::unlink(path.c_str());
+    if (lstat(path.c_str(), &existing) == 0 && !S_ISSOCK(existing.st_mode)) {
+        error = "a file that is not a socket is in the way: " + path;
+        return {};
     }
+    ::unlink(staging.c_str());
     UnixSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) {
         error = errnoText("socket");
         return {};
     }
-    // The socket file is created with no access for others; rights are opened up only after the
-    // owner and group are right, so nobody can connect in between.
     const mode_t old = ::umask(0777);
     const int bound = ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::umask(old);
-    if (bound != 0) {
+    bool ok = bound == 0;
+    if (!ok) {
         error = errnoText("bind");
-        return {};
-    }
-    if (group && ::chown(path.c_str(), static_cast<uid_t>(-1), *group) != 0) {
+    } else if (group && ::chown(staging.c_str(), static_cast<uid_t>(-1), *group) != 0) {
         error = errnoText("chown");
-        return {};
-    }
-    if (::chmod(path.c_str(), mode) != 0) {
+        ok = false;
+    } else if (::chmod(staging.c_str(), mode) != 0) {
         error = errnoText("chmod");
-        return {};
-    }
-    if (::listen(socket.fd_, 64) != 0) {
+        ok = false;
+    } else if (::listen(socket.fd_, 64) != 0) {
         error = errnoText("listen");
+        ok = false;
+    } else if (::rename(staging.c_str(), path.c_str()) != 0) {
+        error = errnoText("rename");
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(staging.c_str());
         return {};
     }
     return socket;
