@@ -1,0 +1,1 @@
+kelvra_bench(shred SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/programs/shred.cpp LIBS KelvraFramework)
