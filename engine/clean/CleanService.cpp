@@ -22,6 +22,18 @@ void markChildren(const std::vector<FileInformationPtr>& children, HelperCleanSe
     }
 }
 
+// A checked node has every child marked, whatever the child's own state; a partly checked one only
+// its checked part.
+void markUnder(std::int64_t state, const std::vector<FileInformationPtr>& children, HelperCleanService& run) {
+    if (state == 1) {
+        for (const auto& child : children) {
+            CleanService::updateDeleteStatus(child, kDeleteing, run);
+        }
+    } else if (state != 0) {
+        markChildren(children, run);
+    }
+}
+
 }  // namespace
 
 void CleanService::run(std::vector<CategoryInformationPtr> categories, CleanServiceType cleanType,
@@ -37,65 +49,60 @@ void CleanService::run(std::vector<CategoryInformationPtr> categories, CleanServ
         });
 }
 
-void CleanService::cleanCategorys(const std::vector<CategoryInformationPtr>& cleanCategorys, CleanServiceType cleanType,
+void CleanService::cleanCategorys(const std::vector<CategoryInformationPtr>& cleanCategorys,
+                                  CleanServiceType cleanType,
                                   std::shared_ptr<CleanServiceProtocol> finishService,
                                   const FeatureInformationPtr& featureInfo) {
     run(cleanCategorys, cleanType, std::move(finishService), featureInfo, [](HelperCleanService& clean) {
         for (const auto& category : clean.cleanCategorys) {
-            if (category->state == 1) {
-                for (const auto& child : category->childrens) {
-                    updateDeleteStatus(child, kDeleteing, clean);
-                }
-            } else if (category->state != 0) {
-                markChildren(category->childrens, clean);
-            }
+            markUnder(category->state, category->childrens, clean);
         }
     });
 }
 
-void CleanService::cleanLargeAndOldCategorys(const CategoryInformationPtr& allCategory, CleanServiceType cleanType,
+void CleanService::cleanLargeAndOldCategorys(const CategoryInformationPtr& allCategory,
+                                             CleanServiceType cleanType,
                                              std::shared_ptr<CleanServiceProtocol> finishService) {
-    run({allCategory}, cleanType, std::move(finishService), nullptr, [allCategory](HelperCleanService& clean) {
-        for (const auto& child : allCategory->childrens) {
-            if (child->state == 1) {
-                updateDeleteStatus(child, kDeleteing, clean);
+    run({allCategory}, cleanType, std::move(finishService), nullptr,
+        [allCategory](HelperCleanService& clean) {
+            for (const auto& child : allCategory->childrens) {
+                if (child->state == 1) {
+                    updateDeleteStatus(child, kDeleteing, clean);
+                }
             }
-        }
-    });
+        });
 }
 
 void CleanService::cleanDuplicateAndSimilarCategorys(const CategoryInformationPtr& allCategory,
                                                      CleanServiceType cleanType,
                                                      std::shared_ptr<CleanServiceProtocol> finishService) {
-    run({allCategory}, cleanType, std::move(finishService), nullptr, [allCategory](HelperCleanService& clean) {
-        for (const auto& group : allCategory->childrens) {
-            if (group->state == 1) {
-                for (const auto& member : group->childrens) {
-                    updateDeleteStatus(member, kDeleteing, clean);
-                }
-            } else if (group->state != 0) {
-                markChildren(group->childrens, clean);
+    run({allCategory}, cleanType, std::move(finishService), nullptr,
+        [allCategory](HelperCleanService& clean) {
+            for (const auto& group : allCategory->childrens) {
+                markUnder(group->state, group->childrens, clean);  // the group node itself is never marked
             }
-        }
-    });
+        });
 }
 
 void CleanService::cleanDiskAnalysis(const CategoryInformationPtr& allCategory, CleanServiceType cleanType,
-                                     std::shared_ptr<CleanServiceProtocol> finishService, const FeatureInformationPtr&) {
-    run({allCategory}, cleanType, std::move(finishService), nullptr, [allCategory](HelperCleanService& clean) {
-        if (allCategory->childrens.empty()) {
-            return;
-        }
-        const auto& root = allCategory->childrens.front();
-        if (root->state == 1) {
-            updateDeleteStatus(root, kDeleteing, clean);
-        } else if (root->state == -1) {
-            handleMixStatus(root, clean);
-        }
-    });
+                                     std::shared_ptr<CleanServiceProtocol> finishService,
+                                     const FeatureInformationPtr&) {
+    run({allCategory}, cleanType, std::move(finishService), nullptr,
+        [allCategory](HelperCleanService& clean) {
+            if (allCategory->childrens.empty()) {
+                return;
+            }
+            const auto& root = allCategory->childrens.front();
+            if (root->state == 1) {
+                updateDeleteStatus(root, kDeleteing, clean);
+            } else if (root->state == -1) {
+                handleMixStatus(root, clean);
+            }
+        });
 }
 
-void CleanService::updateDeleteStatus(const FileInformationPtr& file, int status, HelperCleanService& helperService) {
+void CleanService::updateDeleteStatus(const FileInformationPtr& file, int status,
+                                      HelperCleanService& helperService) {
     file->deleteStatus = status;
     if (file->canDelete) {
         helperService.commonDelete.insert(file);
@@ -154,9 +161,11 @@ void CleanService::deleteFiles(const std::shared_ptr<HelperCleanService>& clean)
     }
     clean->finishService->percent(0.5f);
     const auto accounted = clean->commonDeleteAbnormalCount + clean->commonDeleteFinishCount;
-    const auto held = static_cast<std::int64_t>(clean->commonDelete.size() + clean->commonDeleteAbnormal.size());
+    const auto held =
+        static_cast<std::int64_t>(clean->commonDelete.size() + clean->commonDeleteAbnormal.size());
     if (accounted != held) {
-        clean->finishService->allFinish(clean->cleanCategorys, clean->commonDeleteSize + clean->helperDeleteSize, {}, 3,
+        clean->finishService->allFinish(clean->cleanCategorys,
+                                        clean->commonDeleteSize + clean->helperDeleteSize, {}, 3,
                                         "ABNORMAL STATUS!!!");
         return;
     }

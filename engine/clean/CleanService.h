@@ -16,18 +16,24 @@ namespace kelvra {
 // allFinish exactly once, never on the main queue. The caller must leave the tree alone until then.
 class CleanService {
 public:
-    static void cleanCategorys(const std::vector<CategoryInformationPtr>& cleanCategorys, CleanServiceType cleanType,
-                               std::shared_ptr<CleanServiceProtocol> finishService, const FeatureInformationPtr& featureInfo);
-    static void cleanLargeAndOldCategorys(const CategoryInformationPtr& allCategory, CleanServiceType cleanType,
+    static void cleanCategorys(const std::vector<CategoryInformationPtr>& cleanCategorys,
+                               CleanServiceType cleanType,
+                               std::shared_ptr<CleanServiceProtocol> finishService,
+                               const FeatureInformationPtr& featureInfo);
+    static void cleanLargeAndOldCategorys(const CategoryInformationPtr& allCategory,
+                                          CleanServiceType cleanType,
                                           std::shared_ptr<CleanServiceProtocol> finishService);
-    static void cleanDuplicateAndSimilarCategorys(const CategoryInformationPtr& allCategory, CleanServiceType cleanType,
+    static void cleanDuplicateAndSimilarCategorys(const CategoryInformationPtr& allCategory,
+                                                  CleanServiceType cleanType,
                                                   std::shared_ptr<CleanServiceProtocol> finishService);
     static void cleanDiskAnalysis(const CategoryInformationPtr& allCategory, CleanServiceType cleanType,
-                                  std::shared_ptr<CleanServiceProtocol> finishService, const FeatureInformationPtr& featureInfo);
+                                  std::shared_ptr<CleanServiceProtocol> finishService,
+                                  const FeatureInformationPtr& featureInfo);
 
     // Marks `file` with `status` and files it with the records this process may remove
     // (canDelete) or with those only the helper may remove.
-    static void updateDeleteStatus(const FileInformationPtr& file, int status, HelperCleanService& helperService);
+    static void updateDeleteStatus(const FileInformationPtr& file, int status,
+                                   HelperCleanService& helperService);
     // Marks the checked part of a partly checked node; the node itself is never marked.
     static void handleMixStatus(const FileInformationPtr& childrens, HelperCleanService& helperService);
     // The direct pass, then the hand-over to the privileged half.

@@ -19,7 +19,9 @@ CleanRegroupers& regroupersStorage() {
     return regroupers;
 }
 
-std::int64_t status(const FileInformationPtr& file) { return file->deleteStatus.load(); }
+std::int64_t status(const FileInformationPtr& file) {
+    return file->deleteStatus.load();
+}
 
 void setStatus(const FileInformationPtr& file, DeleteStatus value) {
     file->deleteStatus = static_cast<std::int64_t>(value);
@@ -86,7 +88,8 @@ void updateSubInfo(const FileInformationPtr& file) {
         const auto& child = file->childrens[i];
         if (child->state == -1) {
             updateSubInfo(child);
-        } else if (child->state == 1 && status(child) == static_cast<std::int64_t>(DeleteStatus::DeleteSuccess)) {
+        } else if (child->state == 1 &&
+                   status(child) == static_cast<std::int64_t>(DeleteStatus::DeleteSuccess)) {
             noted.push_back(i);
         }
     }
@@ -124,9 +127,12 @@ void CleanRegroupers::set(CleanRegroupers regroupers) {
     regroupersStorage() = std::move(regroupers);
 }
 
-HelperCleanService::HelperCleanService(std::shared_ptr<CleanServiceProtocol> finishService, CleanServiceType cleanType,
+HelperCleanService::HelperCleanService(std::shared_ptr<CleanServiceProtocol> finishService,
+                                       CleanServiceType cleanType,
                                        std::vector<CategoryInformationPtr> cleanCategorys)
-    : finishService(std::move(finishService)), cleanCategorys(std::move(cleanCategorys)), cleanType(cleanType) {}
+    : finishService(std::move(finishService)),
+      cleanCategorys(std::move(cleanCategorys)),
+      cleanType(cleanType) {}
 
 void HelperCleanService::removeTrashInfo(const std::string& path) {
     const std::filesystem::path item(path);
@@ -260,7 +266,8 @@ void HelperCleanService::handleReply(const platform::ipc::Dictionary& results,
     allFinish();
 }
 
-std::pair<std::vector<FileInformationPtr>, std::string> HelperCleanService::sortCategory(HelperCleanService& run) {
+std::pair<std::vector<FileInformationPtr>, std::string> HelperCleanService::sortCategory(
+    HelperCleanService& run) {
     FileSet failed;
     std::string text;
     auto& categories = run.cleanCategorys;
@@ -305,7 +312,8 @@ void HelperCleanService::allFinish() {
     if (cleanType == CleanServiceType::Common) {
         auto [failed, text] = sortCategory(*this);
         errorDesc = text;
-        finishService->allFinish(cleanCategorys, commonDeleteSize + helperDeleteSize, failed, errorStatus, errorDesc);
+        finishService->allFinish(cleanCategorys, commonDeleteSize + helperDeleteSize, failed, errorStatus,
+                                 errorDesc);
         return;
     }
     const auto regroupers = CleanRegroupers::get();
@@ -331,7 +339,8 @@ void HelperCleanService::allFinish() {
                 for (const auto& category : cleanCategorys) {
                     auto part = countCategory(category);
                     result.deleteSize += part.deleteSize;
-                    result.errorFiles.insert(result.errorFiles.end(), part.errorFiles.begin(), part.errorFiles.end());
+                    result.errorFiles.insert(result.errorFiles.end(), part.errorFiles.begin(),
+                                             part.errorFiles.end());
                     result.errorText += part.errorText;
                 }
             }

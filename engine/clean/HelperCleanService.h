@@ -74,7 +74,8 @@ public:
     // Reports when both halves are done; nothing otherwise, and nothing a second time.
     void allFinish();
     // The regrouping of a Common clean: the failed leaves and their texts, each followed by ",".
-    std::pair<std::vector<FileInformationPtr>, std::string> sortCategory(HelperCleanService& helpToolCleanService);
+    std::pair<std::vector<FileInformationPtr>, std::string> sortCategory(
+        HelperCleanService& helpToolCleanService);
 
     // Finishes the privileged half with an error (helper unavailable or connection lost).
     void updateErrorInfo(int status, const std::optional<std::string>& desc);
@@ -85,7 +86,8 @@ public:
 private:
     void addToEventDict(const FileInformationPtr& file, platform::ipc::Dictionary& eventDict,
                         std::vector<FileInformationPtr>& indexTable);
-    void handleReply(const platform::ipc::Dictionary& results, const std::vector<FileInformationPtr>& indexTable);
+    void handleReply(const platform::ipc::Dictionary& results,
+                     const std::vector<FileInformationPtr>& indexTable);
 
     std::atomic<bool> reported_{false};
 };

@@ -46,7 +46,8 @@ std::string PrivilegeInstallResult::blessError(int code) {
         case 7:
             return "blessError: kSMErrorServiceUnavailable";
         case 9:
-            return "Privilege Helper is disabled by other process. The command has been copied to your pasteboard";
+            return "Privilege Helper is disabled by other process. The command has been copied to your "
+                   "pasteboard";
         case 10:
             return "blessError: kSMErrorInvalidPlist";
         default:
@@ -106,7 +107,8 @@ HelperProxy PrivilegeHelper::currentTool() const {
     return helpTool_;
 }
 
-void PrivilegeHelper::setProxyOverride(std::function<std::pair<HelperProxy, std::optional<std::string>>()> provider) {
+void PrivilegeHelper::setProxyOverride(
+    std::function<std::pair<HelperProxy, std::optional<std::string>>()> provider) {
     std::lock_guard lock(mutex_);
     proxyOverride_ = std::move(provider);
 }
@@ -128,7 +130,8 @@ void PrivilegeHelper::resetForTesting() {
 
 bool PrivilegeHelper::checkHelper(const std::string& machServiceName) const {
     std::error_code ec;
-    if (!std::filesystem::exists(jobPath(machServiceName), ec) || !std::filesystem::exists(toolPath(machServiceName), ec)) {
+    if (!std::filesystem::exists(jobPath(machServiceName), ec) ||
+        !std::filesystem::exists(toolPath(machServiceName), ec)) {
         return false;
     }
     const Bundle bundle = Bundle::main();  // infoValue points into this handle's Info.plist
@@ -137,7 +140,8 @@ bool PrivilegeHelper::checkHelper(const std::string& machServiceName) const {
     if (!wanted.value_or(false)) {
         return true;
     }
-    const auto installed = platform::foundation::UserDefaults::standard().string(machServiceName + "-Install");
+    const auto installed =
+        platform::foundation::UserDefaults::standard().string(machServiceName + "-Install");
     return installed && *installed == hostVersion();
 }
 
@@ -173,8 +177,8 @@ std::string PrivilegeHelper::installPrivilege(const std::string&, const std::str
     return text;
 }
 
-std::shared_ptr<platform::ipc::HelperConnection> PrivilegeHelper::connectLocked(const std::string& machServiceName,
-                                                                                 std::string& error) {
+std::shared_ptr<platform::ipc::HelperConnection> PrivilegeHelper::connectLocked(
+    const std::string& machServiceName, std::string& error) {
     {
         std::lock_guard fields(fieldsMutex_);
         if (helpConnect_ && helpConnect_->isValid()) {
@@ -218,8 +222,8 @@ bool PrivilegeHelper::versionMatches(const HelperProxy& proxy) const {
     return future.get() == KELVRA_VERSION_STRING;
 }
 
-std::pair<HelperProxy, std::optional<std::string>> PrivilegeHelper::getHelperTool(const std::string& machServiceName,
-                                                                                  const std::string& privilegeType) {
+std::pair<HelperProxy, std::optional<std::string>> PrivilegeHelper::getHelperTool(
+    const std::string& machServiceName, const std::string& privilegeType) {
     std::lock_guard lock(mutex_);
     if (proxyOverride_) {
         return proxyOverride_();
@@ -264,8 +268,9 @@ void PrivilegeHelper::closeHelper() {
     std::lock_guard lock(mutex_);
     if (auto tool = currentTool()) {
         tool->handleEvent(
-            static_cast<int32_t>(platform::ipc::HelperHanldeEventID::CloseHelper), platform::ipc::Dictionary::object(),
-            [](bool, int32_t, const platform::ipc::Dictionary&) {}, [](const std::string&) {});
+            static_cast<int32_t>(platform::ipc::HelperHanldeEventID::CloseHelper),
+            platform::ipc::Dictionary::object(), [](bool, int32_t, const platform::ipc::Dictionary&) {},
+            [](const std::string&) {});
     }
 }
 

@@ -79,8 +79,8 @@ private:
     // thread while getHelperTool may hold mutex_.
     mutable std::mutex fieldsMutex_;
     std::shared_ptr<platform::ipc::HelperConnection> helpConnect_;  // guarded by fieldsMutex_
-    HelperProxy helpTool_;                                           // guarded by fieldsMutex_
-    std::string socketPath_;                                         // empty: /run/<service>.sock
+    HelperProxy helpTool_;                                          // guarded by fieldsMutex_
+    std::string socketPath_;                                        // empty: /run/<service>.sock
     std::optional<uid_t> requiredPeerUid_ = uid_t{0};
     std::function<int(const std::string&)> installer_;
     std::chrono::milliseconds versionWait_{5000};

@@ -25,7 +25,8 @@ constexpr int kPrivilegeFail = static_cast<int>(ShredStatus::PrivilegeFail);
 constexpr int kPrepare = static_cast<int>(ShredStatus::Prepare);
 
 bool allSucceeded(const ShreadService::Answer& answer) {
-    return std::all_of(answer.begin(), answer.end(), [](const auto& entry) { return entry.second.first == kSuccess; });
+    return std::all_of(answer.begin(), answer.end(),
+                       [](const auto& entry) { return entry.second.first == kSuccess; });
 }
 
 // The current user may remove the item and owns it (checked on the item itself, never its target).
@@ -128,8 +129,9 @@ void ShreadService::shredOne(const std::string& path, const std::shared_ptr<Batc
             }
         }
         if (overwritten) {
-            outcome = ::unlink(path.c_str()) == 0 ? std::pair<int, std::string>{kSuccess, ""}
-                                                  : std::pair<int, std::string>{kDeleteFail, std::strerror(errno)};
+            outcome = ::unlink(path.c_str()) == 0
+                          ? std::pair<int, std::string>{kSuccess, ""}
+                          : std::pair<int, std::string>{kDeleteFail, std::strerror(errno)};
         }
     }
     bool last = false;
@@ -208,7 +210,8 @@ void ShreadService::sendToHelper(const std::shared_ptr<Batch>& batch) {
                     }
                     const auto status = entry.find(platform::ipc::keys::DeleteStatus);
                     const auto path = entry.find(platform::ipc::keys::Path);
-                    if (status == entry.end() || !status->is_number() || path == entry.end() || !path->is_string()) {
+                    if (status == entry.end() || !status->is_number() || path == entry.end() ||
+                        !path->is_string()) {
                         continue;
                     }
                     const auto slot = batch->helperTable.find(path->get<std::string>());
@@ -216,7 +219,8 @@ void ShreadService::sendToHelper(const std::shared_ptr<Batch>& batch) {
                         continue;  // only paths this batch asked about
                     }
                     const auto desc = entry.find(platform::ipc::keys::DeleteDesc);
-                    const std::string text = desc != entry.end() && desc->is_string() ? desc->get<std::string>() : "";
+                    const std::string text =
+                        desc != entry.end() && desc->is_string() ? desc->get<std::string>() : "";
                     const auto value = platform::ipc::readInt32(*status);
                     if (value == platform::ipc::kPathDone) {
                         slot->second = {kSuccess, ""};
@@ -240,14 +244,15 @@ void ShreadService::sendToHelper(const std::shared_ptr<Batch>& batch) {
 void ShreadService::shredFolder(const std::vector<std::string>& paths, Completion resultProcess) {
     struct Folder {
         std::string path;
-        std::vector<std::string> entries;      // everything but folders
+        std::vector<std::string> entries;     // everything but folders
         std::vector<std::string> subfolders;  // in enumeration (pre-)order
     };
     std::vector<Folder> folders;
     for (const auto& path : paths) {
         Folder folder{path, {}, {}};
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
+        for (auto it =
+                 fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             std::error_code typeError;
             if (it->is_directory(typeError) && !it->is_symlink(typeError)) {

@@ -6,9 +6,8 @@
 
 namespace testsupport {
 
-UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body,
-                          unsigned limitSeconds) {
-    UserChildResult result;
+ChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body, unsigned limitSeconds) {
+    ChildResult result;
     int fds[2];
     if (pipe(fds) != 0) {
         return result;
@@ -38,18 +37,7 @@ UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string(
         _exit(0);
     }
     close(fds[1]);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
-        result.output.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    }
-    return result;
+    return collectChild(fds[0], pid);
 }
 
 }  // namespace testsupport

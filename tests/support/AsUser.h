@@ -5,23 +5,20 @@
 #include <functional>
 #include <string>
 
+#include "ChildProcess.h"
+
 namespace testsupport {
 
 inline constexpr uid_t kNobodyUid = 65534;
 inline constexpr gid_t kNobodyGid = 65534;
 
-struct UserChildResult {
-    int exitCode = -1;   // -1 when the child did not exit normally
-    std::string output;  // what `body` returned
-};
-
 // Forks, drops the child to `uid`/`gid` (no supplementary groups), runs `body` there and hands back
-// the text it returned. The child ends with _exit, so nothing of the test process runs twice; it
-// is killed after `limitSeconds` so a hang fails the test instead of stalling it. Needs root.
-UserChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body,
-                          unsigned limitSeconds = 30);
+// the text it returned (as the result's output). The child ends with _exit, so nothing of the test process
+// runs twice; it is killed after `limitSeconds` so a hang fails the test instead of stalling it. Needs root.
+ChildResult runAsUser(uid_t uid, gid_t gid, const std::function<std::string()>& body,
+                      unsigned limitSeconds = 30);
 
-inline UserChildResult runAsNobody(const std::function<std::string()>& body, unsigned limitSeconds = 30) {
+inline ChildResult runAsNobody(const std::function<std::string()>& body, unsigned limitSeconds = 30) {
     return runAsUser(kNobodyUid, kNobodyGid, body, limitSeconds);
 }
 

@@ -32,12 +32,17 @@ ChildResult runChild(const std::vector<std::string>& argv) {
         close(fds[0]);
         return result;
     }
+    return collectChild(fds[0], pid);
+}
+
+ChildResult collectChild(int readFd, pid_t pid) {
+    ChildResult result;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+    while ((n = read(readFd, buffer, sizeof buffer)) > 0) {
         result.output.append(buffer, static_cast<size_t>(n));
     }
-    close(fds[0]);
+    close(readFd);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) {

@@ -70,9 +70,9 @@ TEST(CleanService, MarksTheSelectionAndRegroupsACommonClean) {
     auto c1 = record(p("c/1"), 1, 10);
     // D: checked with a checked child: emptied by the clean, so it leaves the list.
     auto d1 = record(p("d/1"), 1, 10);
-    auto categories = std::vector<CategoryInformationPtr>{category(1, {a1, a2}, true, 5),
-                                                          category(-1, {folder, checkedLeaf, uncheckedLeaf}, true, 6),
-                                                          category(0, {c1}, true, 7), category(1, {d1}, true, 8)};
+    auto categories = std::vector<CategoryInformationPtr>{
+        category(1, {a1, a2}, true, 5), category(-1, {folder, checkedLeaf, uncheckedLeaf}, true, 6),
+        category(0, {c1}, true, 7), category(1, {d1}, true, 8)};
     HelperStandIn standIn(nullptr, "unused");
     auto recorder = std::make_shared<Recorder>();
     CleanService::cleanCategorys(categories, CleanServiceType::Common, recorder, nullptr);
@@ -131,7 +131,8 @@ TEST(CleanService, RecordsTheProcessMayNotRemoveGoToTheHelperOnly) {
     });
     HelperStandIn standIn(helper);
     auto recorder = std::make_shared<Recorder>();
-    CleanService::cleanCategorys({category(-1, {first, second, folder})}, CleanServiceType::Common, recorder, nullptr);
+    CleanService::cleanCategorys({category(-1, {first, second, folder})}, CleanServiceType::Common, recorder,
+                                 nullptr);
     ASSERT_TRUE(recorder->waitForFinish());
 
     EXPECT_TRUE(untouchedBeforeHelper);
@@ -159,15 +160,18 @@ TEST(CleanService, EveryUnfinishedPrivilegedHalfEndsInExactlyOneReport) {
         std::int64_t leafStatus;
     };
     const std::vector<Case> cases = {
-        {"helper refused", nullptr, "Get admain authorization fail!", 3, ",", static_cast<std::int64_t>(DeleteStatus::Deleteing)},
+        {"helper refused", nullptr, "Get admain authorization fail!", 3, ",",
+         static_cast<std::int64_t>(DeleteStatus::Deleteing)},
         {"connection lost after sending",
-         std::make_shared<FakeHelper>([](const platform::ipc::Dictionary&, platform::ipc::HandleEventReply&,
-                                         platform::ipc::RequestFailed& failed) { failed("connection ended"); }),
+         std::make_shared<FakeHelper>(
+             [](const platform::ipc::Dictionary&, platform::ipc::HandleEventReply&,
+                platform::ipc::RequestFailed& failed) { failed("connection ended"); }),
          "", 3, ",", static_cast<std::int64_t>(DeleteStatus::Deleteing)},
-        {"helper answers failures", std::make_shared<FakeHelper>(answerAll(false, "Operation not permitted")), "", 0,
-         "Operation not permitted,", kError},
+        {"helper answers failures", std::make_shared<FakeHelper>(answerAll(false, "Operation not permitted")),
+         "", 0, "Operation not permitted,", kError},
         {"late second reply",
-         std::make_shared<FakeHelper>([](const platform::ipc::Dictionary& dict, platform::ipc::HandleEventReply& reply,
+         std::make_shared<FakeHelper>([](const platform::ipc::Dictionary& dict,
+                                         platform::ipc::HandleEventReply& reply,
                                          platform::ipc::RequestFailed& failed) {
              answerAll(true)(dict, reply, failed);
              reply(true, 1, json::object());
@@ -195,7 +199,9 @@ TEST(CleanService, EveryUnfinishedPrivilegedHalfEndsInExactlyOneReport) {
 
 TEST(CleanService, GroupsAndSingleCategoryEntriesMarkOnlyWhatIsTicked) {
     testsupport::TempDir dir;
-    auto m = [&](const std::string& name, std::int64_t state) { return record(dir.write(name, "abc").string(), state, 3); };
+    auto m = [&](const std::string& name, std::int64_t state) {
+        return record(dir.write(name, "abc").string(), state, 3);
+    };
     auto groupOne = record((dir.path() / "g1").string(), 1, 6, true, {m("g1/a", 0), m("g1/b", 0)});
     auto groupTwo = record((dir.path() / "g2").string(), -1, 6, true, {m("g2/a", 1), m("g2/b", 0)});
     auto groupThree = record((dir.path() / "g3").string(), 0, 6, true, {m("g3/a", 1)});
@@ -231,7 +237,8 @@ TEST(CleanService, AFailedDirectRemovalGoesToTheHelperAndRemovingATrashItemDrops
     auto helper = std::make_shared<FakeHelper>(answerAll(false, "No such file or directory"));
     HelperStandIn standIn(helper);
     auto recorder = std::make_shared<Recorder>();
-    CleanService::cleanCategorys({category(1, {trashed, missing})}, CleanServiceType::Common, recorder, nullptr);
+    CleanService::cleanCategorys({category(1, {trashed, missing})}, CleanServiceType::Common, recorder,
+                                 nullptr);
     ASSERT_TRUE(recorder->waitForFinish());
     EXPECT_FALSE(fs::exists(item));
     EXPECT_FALSE(fs::exists(info));

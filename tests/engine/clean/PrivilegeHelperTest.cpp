@@ -73,19 +73,21 @@ TEST(PrivilegeHelper, InstalledTestLooksAtTheFilesAndTheBuildThatInstalled) {
         std::optional<std::string> installedBy;
         bool installed;
     };
-    for (const auto& c : std::vector<Case>{{"both files, no reinstall key", true, true, std::nullopt, std::nullopt, true},
-                                           {"reinstall off", true, true, false, "99", true},
-                                           {"reinstall, this build installed", true, true, true, "100", true},
-                                           {"reinstall, older build installed", true, true, true, "99", false},
-                                           {"reinstall, never recorded", true, true, true, std::nullopt, false},
-                                           {"tool file deleted", false, true, std::nullopt, std::nullopt, false},
-                                           {"job file missing", true, false, std::nullopt, std::nullopt, false}}) {
+    for (const auto& c :
+         std::vector<Case>{{"both files, no reinstall key", true, true, std::nullopt, std::nullopt, true},
+                           {"reinstall off", true, true, false, "99", true},
+                           {"reinstall, this build installed", true, true, true, "100", true},
+                           {"reinstall, older build installed", true, true, true, "99", false},
+                           {"reinstall, never recorded", true, true, true, std::nullopt, false},
+                           {"tool file deleted", false, true, std::nullopt, std::nullopt, false},
+                           {"job file missing", true, false, std::nullopt, std::nullopt, false}}) {
         SCOPED_TRACE(c.name);
         InstallFixture fixture(c.reinstall);
         if (c.tool) fixture.placeTool();
         if (c.job) fixture.placeJob();
         if (c.installedBy) {
-            ASSERT_TRUE(UserDefaults::standard().set(std::string(kService) + "-Install", PropertyList(*c.installedBy)));
+            ASSERT_TRUE(UserDefaults::standard().set(std::string(kService) + "-Install",
+                                                     PropertyList(*c.installedBy)));
         }
         EXPECT_EQ(PrivilegeHelper::serviceName(), kService);
         EXPECT_EQ(PrivilegeHelper::shard().checkHelper(kService), c.installed);
@@ -121,7 +123,8 @@ TEST(PrivilegeHelper, InstallationOutcomesBecomeTheirTexts) {
             EXPECT_FALSE(proxy);
             EXPECT_EQ(text, c.text);
         } else {
-            EXPECT_EQ(text, "HelperTool as? HelperProtocol") << "installed, but no helper listens in the fixture";
+            EXPECT_EQ(text, "HelperTool as? HelperProtocol")
+                << "installed, but no helper listens in the fixture";
         }
     }
 }
@@ -131,13 +134,15 @@ TEST(PrivilegeHelper, ReconnectsAfterTheHelperWentAwayWithoutInstallingAgain) {
     InstallFixture fixture(std::nullopt);
     fixture.placeTool();
     fixture.placeJob();
-    const std::string tool = KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
-    const auto config = fixture.dir().write("helper.conf", "AllowedUser=" + std::to_string(::geteuid()) + "\n");
+    const std::string tool =
+        KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
+    const auto config =
+        fixture.dir().write("helper.conf", "AllowedUser=" + std::to_string(::geteuid()) + "\n");
     const std::string socket = (fixture.dir().path() / "helper.sock").string();
     auto start = [&] {
         fs::remove(socket);  // event 4 ends the helper at once, leaving its socket file behind
-        std::vector<std::string> argv = {tool, "--config", config.string(), "--socket", socket, "--launch-check-ms",
-                                         "20000"};
+        std::vector<std::string> argv = {tool,   "--config",          config.string(), "--socket",
+                                         socket, "--launch-check-ms", "20000"};
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
@@ -158,13 +163,15 @@ TEST(PrivilegeHelper, ReconnectsAfterTheHelperWentAwayWithoutInstallingAgain) {
     const pid_t first = start();
     auto [proxy, text] = client.getHelperTool(kService, PrivilegeHelper::kSystemDomain);
     ASSERT_TRUE(proxy) << text.value_or("");
-    EXPECT_EQ(client.getHelperTool(kService, PrivilegeHelper::kSystemDomain).first, proxy) << "the proxy is kept";
+    EXPECT_EQ(client.getHelperTool(kService, PrivilegeHelper::kSystemDomain).first, proxy)
+        << "the proxy is kept";
 
     client.closeHelper();
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int i = 0; i < 1000 && client.getHelperTool(kService, PrivilegeHelper::kSystemDomain).first == proxy; ++i) {
+    for (int i = 0; i < 1000 && client.getHelperTool(kService, PrivilegeHelper::kSystemDomain).first == proxy;
+         ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "AsUser.h"
+#include "KelvraVersion.h"
 #include "TempDir.h"
 #include "engine/clean/PrivilegeHelper.h"
 #include "engine/clean/ShreadService.h"
-#include "KelvraVersion.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/ipc/HelperConnection.h"
 
@@ -58,7 +58,8 @@ std::string read(const fs::path& file) {
 std::string describe(const Outcome& outcome) {
     std::string text = outcome.done ? (outcome.flag ? "true" : "false") : "no answer";
     for (const auto& [path, entry] : outcome.answer) {
-        text += " " + fs::path(path).filename().string() + "=" + std::to_string(entry.first) + ":" + entry.second;
+        text +=
+            " " + fs::path(path).filename().string() + "=" + std::to_string(entry.first) + ":" + entry.second;
     }
     return text;
 }
@@ -80,9 +81,10 @@ TEST(ShreadService, OverwritesTheUsersFilesInPlaceAndRemovesThem) {
     fs::create_directory(dir.path() / "empty-folder");
 
     ShreadService service;
-    const auto outcome = shredAndWait(service, {secret.string(), empty.string(), (dir.path() / "link").string(),
-                                                (dir.path() / "missing").string(), folder.string(),
-                                                (dir.path() / "empty-folder").string()});
+    const auto outcome =
+        shredAndWait(service, {secret.string(), empty.string(), (dir.path() / "link").string(),
+                               (dir.path() / "missing").string(), folder.string(),
+                               (dir.path() / "empty-folder").string()});
     ASSERT_TRUE(outcome.done);
     EXPECT_TRUE(outcome.onMain);
     EXPECT_EQ(describe(outcome), "true empty=0: folder=0: link=0: secret.txt=0:");
@@ -103,7 +105,8 @@ TEST(ShreadService, OtherUsersFilesFailWithoutTheHelper) {
     const auto roots = dir.write("roots.txt", "root data");
     const auto child = testsupport::runAsNobody([&] {
         kelvra::PrivilegeHelper::shard().setProxyOverride([] {
-            return std::pair<kelvra::HelperProxy, std::optional<std::string>>{nullptr, "Get admain authorization fail!"};
+            return std::pair<kelvra::HelperProxy, std::optional<std::string>>{
+                nullptr, "Get admain authorization fail!"};
         });
         ShreadService service;
         return describe(shredAndWait(service, {roots.string()}));
@@ -129,10 +132,12 @@ TEST(ShreadService, AMixedFolderIsFinishedByTheHelperRunningAsRoot) {
     ::chown(home.c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid);
 
     // The installed helper program, standalone on a socket in the fixture.
-    const std::string tool = KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
+    const std::string tool =
+        KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
     const auto config = dir.write("helper.conf", "AllowedUser=nobody\n");
     const std::string socket = (dir.path() / "helper.sock").string();
-    std::vector<std::string> argv = {tool, "--config", config.string(), "--socket", socket, "--launch-check-ms", "20000"};
+    std::vector<std::string> argv = {tool,   "--config",          config.string(), "--socket",
+                                     socket, "--launch-check-ms", "20000"};
     std::vector<char*> args;
     for (auto& a : argv) {
         args.push_back(a.data());
