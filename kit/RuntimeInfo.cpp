@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "KelvraVersion.h"
 #include "platform/foundation/Bundle.h"
 
 namespace kit {
@@ -98,8 +99,9 @@ bool RuntimeInfo::isUnderTesting() { return isUnderLogicTesting() || isUITesting
 
 bool RuntimeInfo::isLocalRun() {
     static const bool value = [] {
+        // __FILE__ may be relative to the build folder, so ask for the checkout this was built from.
         std::error_code error;
-        return std::filesystem::exists(__FILE__, error);
+        return std::filesystem::exists(std::filesystem::path(KELVRA_SOURCE_DIR) / "kit" / "RuntimeInfo.cpp", error);
     }();
     return value;
 }
