@@ -48,6 +48,40 @@ json failedTableReply(const HttpTransfer::Response& response) {
 
 void runInBackground(std::function<void()> work) { platform::dispatch::globalQueue()->async(std::move(work)); }
 
+// The texts one JSON request answers with; they differ a little from request to request and the
+// server side may match them, so each keeps its own.
+struct ReplyTexts {
+    const char* statusPrefix;     // followed by the status and "!"
+    const char* parseError;       // the body is no JSON
+    const char* transportPrefix;  // followed by the transport error
+};
+
+// Answers a finished JSON request exactly once: the object, or an error dictionary. A transport
+// error that comes with a response is not reported again. With a log name the failures are logged.
+void answerJSONReply(const HttpTransfer::Response& response, const ReplyTexts& texts,
+                     const NetworkUtil::Callback& callback, const char* logName = nullptr) {
+    if (response.isHttp) {
+        std::string error;
+        if (response.status != 200) {
+            const std::string text = texts.statusPrefix + std::to_string(response.status) + "!";
+            if (logName) KELVRA_LOG_AT(spdlog::level::info, logName, "{}", text);
+            callback(errorReply(text));
+        } else if (const auto value = NetworkUtil::readJSON(response.body, error); !value) {
+            if (logName) KELVRA_LOG_AT(spdlog::level::err, logName, "{} - {}", texts.parseError, error);
+            callback(errorReply(texts.parseError));
+        } else if (!value->is_object()) {
+            // An array at the top level: answered rather than left without a callback.
+            callback(errorReply("Data Parse Error!"));
+        } else {
+            callback(*value);
+        }
+    } else if (!response.error.empty()) {
+        const std::string text = texts.transportPrefix + response.error;
+        if (logName) KELVRA_LOG_AT(spdlog::level::info, logName, "{}", text);
+        callback(errorReply(text));
+    }
+}
+
 }  // namespace
 
 NetworkUtil::Timeouts& NetworkUtil::timeouts() {
@@ -138,21 +172,10 @@ void NetworkUtil::ConnectionRequest(const std::string& url, const Row& jsonStrin
     request.timeout = timeouts().connection;
     request.headers = {{"Content-Type", "application/json"}, {"Accept-encoding", "gzip"}};
     runInBackground([request = std::move(request), callback] {
-        const auto response = HttpTransfer::perform(request);
-        if (response.isHttp) {
-            std::string error;
-            if (response.status != 200) {
-                callback(errorReply("Connect Error! ErrorCode: " + std::to_string(response.status) + "!"));
-            } else if (const auto value = readJSON(response.body, error); !value) {
-                callback(errorReply("Connect Error! Parse Error!"));
-            } else if (!value->is_object()) {
-                callback(errorReply("Data Parse Error!"));
-            } else {
-                callback(*value);
-            }
-        } else if (!response.error.empty()) {
-            callback(errorReply("Connect Error! Connection Process Error: " + response.error));
-        }
+        answerJSONReply(HttpTransfer::perform(request),
+                        {"Connect Error! ErrorCode: ", "Connect Error! Parse Error!",
+                         "Connect Error! Connection Process Error: "},
+                        callback);
     });
 }
 
@@ -169,29 +192,10 @@ void NetworkUtil::ConnectionJSRequest(const std::string& url, const json& jsonSt
                        {"Content-Type", "application/json"},
                        {"Accept-encoding", "gzip"}};
     runInBackground([request = std::move(request), callback] {
-        const auto response = HttpTransfer::perform(request);
-        // One answer per call: a transport error that comes with a response is not reported again.
-        if (response.isHttp) {
-            std::string error;
-            if (response.status != 200) {
-                const std::string text = "Connect Error! ErrorCode:" + std::to_string(response.status) + "!";
-                KELVRA_LOG_AT(spdlog::level::info, kConnectionJSRequestName, "{}", text);
-                callback(errorReply(text));
-            } else if (const auto value = readJSON(response.body, error); !value) {
-                KELVRA_LOG_AT(spdlog::level::err, kConnectionJSRequestName, "Connect Error! Data Parse Error! - {}",
-                              error);
-                callback(errorReply("Connect Error! Data Parse Error!"));
-            } else if (!value->is_object()) {
-                // An array at the top level: answered rather than left without a callback.
-                callback(errorReply("Data Parse Error!"));
-            } else {
-                callback(*value);
-            }
-        } else if (!response.error.empty()) {
-            const std::string text = "Connect Error! Connection Process Error: " + response.error;
-            KELVRA_LOG_AT(spdlog::level::info, kConnectionJSRequestName, "{}", text);
-            callback(errorReply(text));
-        }
+        answerJSONReply(HttpTransfer::perform(request),
+                        {"Connect Error! ErrorCode:", "Connect Error! Data Parse Error!",
+                         "Connect Error! Connection Process Error: "},
+                        callback, kConnectionJSRequestName);
     });
 }
 
@@ -239,21 +243,10 @@ void NetworkUtil::feedbackRequest(const std::string& url, const Row& textContent
                        {"Content-Type", "multipart/form-data; boundary=----" + boundary}};
     request.body = feedbackBody(boundary, textContent, fileURLs);
     runInBackground([request = std::move(request), callback] {
-        const auto response = HttpTransfer::perform(request);
-        if (response.isHttp) {
-            std::string error;
-            if (response.status != 200) {
-                callback(errorReply("Connect Error! ErrorCode:" + std::to_string(response.status) + "!"));
-            } else if (const auto value = readJSON(response.body, error); !value) {
-                callback(errorReply("Connect Error! Parse Error!"));
-            } else if (!value->is_object()) {
-                callback(errorReply("Data Parse Error!"));
-            } else {
-                callback(*value);
-            }
-        } else if (!response.error.empty()) {
-            callback(errorReply("Connect Error! Connection Process Error:" + response.error));
-        }
+        answerJSONReply(HttpTransfer::perform(request),
+                        {"Connect Error! ErrorCode:", "Connect Error! Parse Error!",
+                         "Connect Error! Connection Process Error:"},
+                        callback);
     });
 }
 
