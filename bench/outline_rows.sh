@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reload and scroll an outline of 100,000 rows (1,000 groups) in the kit's OutlineView and in QTreeView
 # over QStandardItemModel, offscreen, each in its own process; prints both and the ratios (kit / tree,
-# below 1 means the kit is faster or smaller).
+# below 1 means the kit is faster or smaller). The two run alternately ROUNDS times (default 3) and the
+# best time of each is kept, so a busy machine disturbs the ratios less.
 # Usage: bench/outline_rows.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,17 +10,27 @@ build="${1:-$root/build}"
 tool="$build/bench/outline_rows"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
+rounds="${ROUNDS:-3}"
 
-kit=$("$tool" kit)
-tree=$("$tool" tree)
-value() { echo "$1" | sed -n "s/^$2=//p"; }
-echo "kit:  $(echo $kit)"
-echo "tree: $(echo $tree)"
-python3 - "$(value "$kit" reload_ms)" "$(value "$tree" reload_ms)" "$(value "$kit" page_ms)" "$(value "$tree" page_ms)" \
-  "$(value "$kit" peak_kb)" "$(value "$tree" peak_kb)" <<'PY'
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+for ((i = 0; i < rounds; i++)); do
+  for mode in kit tree; do
+    echo "$("$tool" "$mode" 2>/dev/null | tr '\n' ' ')" >>"$out"
+  done
+done
+cat "$out"
+python3 - "$out" <<'PY'
 import sys
-kr, tr, kp, tp, km, tm = map(float, sys.argv[1:])
-print("reload ratio (kit/tree): %.2f" % (kr / tr))
-print("page ratio   (kit/tree): %.2f" % (kp / tp))
-print("peak memory ratio:       %.2f" % (km / tm))
+best = {}
+for line in open(sys.argv[1]):
+    fields = dict(f.split("=", 1) for f in line.split())
+    mode = fields.pop("mode")
+    b = best.setdefault(mode, {})
+    for key, value in fields.items():
+        b[key] = min(b.get(key, float("inf")), float(value))
+k, t = best["kit"], best["tree"]
+for key, label in [("reload_ms", "reload"), ("page_ms", "time per page"), ("wheel_ms", "time per wheel step"),
+                   ("peak_kb", "peak memory")]:
+    print("%-20s kit %10.3f  tree %10.3f  ratio (kit/tree) %.2f" % (label, k[key], t[key], k[key] / t[key]))
 PY

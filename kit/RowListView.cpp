@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kit/Builder.h"
 
@@ -304,22 +305,31 @@ void RowListView::unrealizeRow(int /*row*/, LiveRow& live) {
     for (QWidget* cell : live.cells) recycle(cell);
     for (QWidget* extra : live.extras) recycle(extra);
     if (live.ownRowView) {
-        live.rowView->hide();
-        live.rowView->setSelected(false);
-        live.rowView->setGroupRowStyle(false);
+        // Kept on screen for a row arriving in the same layout pass; parkSpareRowViews() hides the rest.
         live.rowView->row_ = -1;
-        rowViewPool_.push_back(live.rowView);
+        spareRowViews_.push_back(live.rowView);
         return;
     }
     // A row view of the model's: move pooled cells out before it goes.
-    for (QWidget* child : live.rowView->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (identifiers_.count(child)) {
-            child->hide();
-            child->setParent(parking_);
+    for (QObject* child : live.rowView->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && identifiers_.count(widget)) {
+            widget->hide();
+            widget->setParent(parking_);
         }
     }
     live.rowView->hide();
     live.rowView->deleteLater();
+}
+
+void RowListView::parkSpareRowViews() {
+    for (TableRowView* rowView : spareRowViews_) {
+        rowView->hide();
+        rowView->setSelected(false);
+        rowView->setGroupRowStyle(false);
+        rowViewPool_.push_back(rowView);
+    }
+    spareRowViews_.clear();
 }
 
 void RowListView::dropLiveRows() {
@@ -327,25 +337,37 @@ void RowListView::dropLiveRows() {
     live_.clear();
 }
 
+TableRowView* RowListView::takeRowView() {
+    // A row view that just lost its row is still shown where it was: taking it first means a
+    // scroll hides and shows nothing.
+    for (auto* from : {&spareRowViews_, &rowViewPool_}) {
+        if (!from->empty()) {
+            TableRowView* rowView = from->back();
+            from->pop_back();
+            return rowView;
+        }
+    }
+    return new TableRowView();
+}
+
 void RowListView::realizeRow(int row) {
     LiveRow live;
     live.rowView = modelRowView(row);
     if (!live.rowView) {
         live.ownRowView = true;
-        if (!rowViewPool_.empty()) {
-            live.rowView = rowViewPool_.back();
-            rowViewPool_.pop_back();
-        } else {
-            live.rowView = new TableRowView();
-        }
+        live.rowView = takeRowView();
     }
     TableRowView* rv = live.rowView;
     if (rv->parentWidget() != viewport()) rv->setParent(viewport());
     rv->row_ = row;
-    rv->setGroupRowStyle(modelIsGroupRow(row));
+    const bool group = modelIsGroupRow(row);
+    if (rv->isGroupRowStyle() != group) {
+        rv->setGroupRowStyle(group);
+        rv->update();
+    }
     rv->setSelected(row == selectedRow_);
     realizing_ = rv;
-    if (rv->isGroupRowStyle()) {
+    if (group) {
         live.cells.push_back(modelView(-1, row));
     } else {
         const int columns = std::max<int>(1, static_cast<int>(columns_.size()));
@@ -359,38 +381,45 @@ void RowListView::realizeRow(int row) {
     realizing_ = nullptr;
     if (live.ownRowView) {
         // Cells parked in this reused row view that the row did not take stay out of sight.
-        for (QWidget* child : rv->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            const bool used = std::find(live.cells.begin(), live.cells.end(), child) != live.cells.end() ||
-                              std::find(live.extras.begin(), live.extras.end(), child) != live.extras.end();
-            if (!used && !child->isHidden()) child->hide();
+        for (QObject* child : rv->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isHidden()) continue;
+            const bool used = std::find(live.cells.begin(), live.cells.end(), widget) != live.cells.end() ||
+                              std::find(live.extras.begin(), live.extras.end(), widget) != live.extras.end();
+            if (!used) widget->hide();
         }
     }
     auto& stored = live_[row] = std::move(live);
     placeRow(row, stored);
-    rv->show();
+    if (rv->isHidden()) rv->show();
 }
 
 void RowListView::placeRow(int row, LiveRow& live) {
     const QRect r = rectOfRow(row);
     TableRowView* rv = live.rowView;
-    rv->setGeometry(0, r.y() - verticalScrollBar()->value(), viewport()->width(), r.height());
+    const QRect rowFrame(0, r.y() - verticalScrollBar()->value(), viewport()->width(), r.height());
+    if (rv->geometry() != rowFrame) rv->setGeometry(rowFrame);
     const bool group = rv->isGroupRowStyle();
     for (size_t column = 0; column < live.cells.size(); ++column) {
         QWidget* cell = live.cells[column];
         if (!cell) continue;
         if (cell->parentWidget() != rv) cell->setParent(rv);
         const QRect frame = frameOfCell(group ? -1 : static_cast<int>(column), row).translated(0, -r.y());
-        cell->setGeometry(frame);
-        cell->show();
+        if (cell->geometry() != frame) cell->setGeometry(frame);
+        if (cell->isHidden()) cell->show();
     }
     for (QWidget* extra : live.extras) {
-        if (extra && extra->parentWidget() != rv) extra->setParent(rv);
-        if (extra) extra->show();
+        if (!extra) continue;
+        if (extra->parentWidget() != rv) extra->setParent(rv);
+        if (extra->isHidden()) extra->show();
     }
 }
 
-void RowListView::layoutRows() {
+void RowListView::layoutRows() { updateLiveRows(true); }
+
+void RowListView::updateLiveRows(bool placeStaying) {
     if (!isVisible() && live_.empty() && numberOfRows() == 0) {
+        parkSpareRowViews();
         return;
     }
     const auto [first, count] = visibleRows();
@@ -400,13 +429,14 @@ void RowListView::layoutRows() {
             unrealizeRow(it->first, it->second);
             it = live_.erase(it);
         } else {
-            placeRow(it->first, it->second);
+            if (placeStaying) placeRow(it->first, it->second);
             ++it;
         }
     }
     for (int row = first; row <= last && count > 0; ++row) {
         if (!live_.count(row)) realizeRow(row);
     }
+    parkSpareRowViews();
 }
 
 void RowListView::resizeEvent(QResizeEvent* event) {
@@ -415,7 +445,17 @@ void RowListView::resizeEvent(QResizeEvent* event) {
     layoutRows();
 }
 
-void RowListView::scrollContentsBy(int /*dx*/, int /*dy*/) { layoutRows(); }
+void RowListView::scrollContentsBy(int dx, int dy) {
+    if (dx == 0 && dy != 0 && std::abs(dy) < viewport()->height() && viewport()->isVisible()) {
+        // Moves every row view at once and keeps the pixels that stay on screen; only rows that
+        // arrive are made and placed.
+        viewport()->scroll(0, dy);
+        updateLiveRows(false);
+        return;
+    }
+    layoutRows();
+    viewport()->update();
+}
 
 void RowListView::mousePressEvent(QMouseEvent* event) {
     clickedRow_ = rowAtPoint(event->position().toPoint());

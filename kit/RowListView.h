@@ -120,6 +120,11 @@ private:
     };
 
     void realizeRow(int row);
+    TableRowView* takeRowView();
+    void parkSpareRowViews();
+    // Makes the visible rows live and releases the others; with `placeStaying` false, rows that
+    // stay are taken to be where they belong already (the viewport was scrolled with them).
+    void updateLiveRows(bool placeStaying);
     void unrealizeRow(int row, LiveRow& live);
     void recycle(QWidget* widget);
     void placeRow(int row, LiveRow& live);
@@ -130,7 +135,8 @@ private:
     std::unordered_map<QString, CellFactory> factories_;
     std::unordered_map<QString, std::vector<QWidget*>> pools_;
     std::unordered_map<const QWidget*, QString> identifiers_;  // cells made by makeView()
-    std::vector<TableRowView*> rowViewPool_;
+    std::vector<TableRowView*> rowViewPool_;   // hidden, ready for any row
+    std::vector<TableRowView*> spareRowViews_; // lost their row in this layout pass, still shown
     std::unordered_map<int, LiveRow> live_;
     std::vector<int> offsets_{0};  // offsets_[r] = top of row r; back() = total height
     QWidget* parking_ = nullptr;   // hidden parent of pooled cells

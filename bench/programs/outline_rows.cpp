@@ -1,13 +1,15 @@
 // Reloads and scrolls an outline of 100,000 rows (1,000 groups of 1 + 99 rows) with simple one-label
 // cells, offscreen, in the kit's view-based OutlineView ("kit") or in QTreeView over a
-// QStandardItemModel with the same rows ("tree"). Prints reload time, time per scrolled page and peak
-// memory as key=value lines; bench/outline_rows.sh runs both and prints the ratios.
+// QStandardItemModel with the same rows ("tree"). Prints reload time, time per scrolled page, time per
+// wheel-sized scroll (three rows) and peak memory as key=value lines; bench/outline_rows.sh runs both
+// and prints the ratios.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,8 @@ namespace {
 constexpr int kGroups = 1000;
 constexpr int kChildren = 99;
 constexpr int kPages = 1500;
+constexpr int kWheelSteps = 3000;
+constexpr int kRowHeight = 20;
 
 long peakKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -57,7 +61,7 @@ std::vector<std::shared_ptr<Node>> makeRows() {
 
 class Cell : public kit::TableCellView {
 public:
-    Cell() : label(new QLabel(this)) { label->setGeometry(4, 0, 400, 20); }
+    Cell() : label(new QLabel(this)) { label->setGeometry(4, 0, 400, kRowHeight); }
     QLabel* label;
 };
 
@@ -78,20 +82,37 @@ struct Rows : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
     }
 };
 
-template <class View>
-double scrollPages(View& view) {
-    auto* bar = view.verticalScrollBar();
+// Until the window is exposed nothing paints: wait for it so pages are really drawn.
+void waitExposed(QWidget& widget) {
     QElapsedTimer timer;
     timer.start();
-    for (int page = 0; page < kPages; ++page) {
-        bar->setValue(bar->value() + bar->pageStep());
-        view.viewport()->repaint();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && timer.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6 / kPages;
+    QApplication::processEvents();
 }
 
-void report(const char* mode, double reloadMs, double pageMs, int rows) {
-    std::printf("mode=%s\nrows=%d\nreload_ms=%.2f\npage_ms=%.4f\npeak_kb=%ld\n", mode, rows, reloadMs, pageMs, peakKilobytes());
+// Milliseconds per scroll of `step` pixels (a page, or a few rows as a wheel turn does), each
+// followed by a repaint; starts again from the top when the end is reached.
+template <class View>
+double scrollSteps(View& view, int step, int steps) {
+    auto* bar = view.verticalScrollBar();
+    bar->setValue(0);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < steps; ++i) {
+        bar->setValue(bar->value() + step > bar->maximum() ? 0 : bar->value() + step);
+        view.viewport()->repaint();
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6 / steps;
+}
+
+template <class View>
+void report(const char* mode, double reloadMs, View& view, int rows) {
+    const double pageMs = scrollSteps(view, view.verticalScrollBar()->pageStep(), kPages);
+    const double wheelMs = scrollSteps(view, 3 * kRowHeight, kWheelSteps);
+    std::printf("mode=%s\nrows=%d\nreload_ms=%.2f\npage_ms=%.4f\nwheel_ms=%.4f\npeak_kb=%ld\n", mode, rows, reloadMs, pageMs,
+                wheelMs, peakKilobytes());
 }
 
 int runKit() {
@@ -99,12 +120,13 @@ int runKit() {
     rows.groups = makeRows();
     kit::OutlineView outline;
     outline.addTableColumn({QStringLiteral("title"), 400});
-    outline.setRowHeight(20);
+    outline.setRowHeight(kRowHeight);
     outline.registerCellFactory(QStringLiteral("Cell"), [] { return new Cell(); });
     outline.setDataSource(&rows);
     outline.setDelegate(&rows);
     outline.resize(500, 800);
     outline.show();
+    waitExposed(outline);
     outline.expandItem(nullptr);  // expansion state only: nothing is loaded yet
 
     QElapsedTimer timer;
@@ -112,8 +134,7 @@ int runKit() {
     outline.reloadData();
     outline.viewport()->repaint();
     const double reloadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const double pageMs = scrollPages(outline);
-    report("kit", reloadMs, pageMs, outline.numberOfRows());
+    report("kit", reloadMs, outline, outline.numberOfRows());
     return 0;
 }
 
@@ -129,6 +150,7 @@ int runTree() {
     tree.setHeaderHidden(true);
     tree.resize(500, 800);
     tree.show();
+    waitExposed(tree);
 
     QElapsedTimer timer;
     timer.start();
@@ -136,10 +158,9 @@ int runTree() {
     tree.expandAll();
     tree.viewport()->repaint();
     const double reloadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const double pageMs = scrollPages(tree);
     int rows = 0;
     for (QModelIndex index = model.index(0, 0); index.isValid(); index = tree.indexBelow(index)) ++rows;
-    report("tree", reloadMs, pageMs, rows);
+    report("tree", reloadMs, tree, rows);
     return 0;
 }
 

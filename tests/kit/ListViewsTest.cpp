@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -335,6 +336,46 @@ TEST(TableView, PooledCellsNeverShowInRowsThatDoNotUseThem) {
                 }
             }
             EXPECT_EQ(shown, 1);
+        }
+    }
+}
+
+TEST(TableView, ScrollingPlacesEveryRowAndLeavesStayingRowsAsTheyAre) {
+    // Mixed heights, so a scroll by pixels moves rows by amounts that are no multiple of a row.
+    Table t(0);
+    t.rows.count = 300;
+    for (int row = 0; row < t.rows.count; ++row) t.rows.heights.push_back(row % 4 == 0 ? 30 : 46);
+    t.table.reloadData();
+    auto* bar = t.table.verticalScrollBar();
+    // Small steps both ways move the viewport's pixels; a page and jumps replace every row.
+    for (const int value : {7, 19, 120, 100, 3, 230, 231, 1000, 990, 4000, 0, bar->maximum(), bar->maximum() - 11}) {
+        SCOPED_TRACE(value);
+        const auto [oldFirst, oldCount] = t.table.visibleRows();
+        std::map<int, CountingCell*> before;
+        for (int row = oldFirst; row < oldFirst + oldCount; ++row) before[row] = t.cell(row);
+        t.rows.asked.clear();
+        bar->setValue(value);
+
+        const auto [first, count] = t.table.visibleRows();
+        int shownRowViews = 0;
+        for (auto* rowView : t.table.viewport()->findChildren<kit::TableRowView*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (rowView->isVisible()) ++shownRowViews;
+        }
+        EXPECT_EQ(shownRowViews, count);
+        for (int row = first; row < first + count; ++row) {
+            SCOPED_TRACE(row);
+            const QRect expected = t.table.rectOfRow(row).translated(0, -value);
+            ASSERT_NE(t.table.rowView(row, false), nullptr);
+            EXPECT_EQ(t.table.rowView(row, false)->geometry(), expected);
+            ASSERT_NE(t.cell(row), nullptr);
+            EXPECT_EQ(t.cell(row)->label->text().toInt(), row);
+            EXPECT_TRUE(t.cell(row)->isVisible());
+            const bool stayed = before.count(row) != 0;
+            // A row still on screen keeps its cell and is not filled again; only arriving rows are.
+            EXPECT_EQ(stayed, std::find(t.rows.asked.begin(), t.rows.asked.end(), row) == t.rows.asked.end());
+            if (stayed) {
+                EXPECT_EQ(t.cell(row), before[row]);
+            }
         }
     }
 }
