@@ -1,12 +1,58 @@
 #include "engine/junk/EmailScanService.h"
 
+#include "engine/core/CategoryInfomationKind.h"
+#include "engine/junk/CategoryRootWalk.h"
+#include "platform/foundation/KnownLocations.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kelvra {
 
+using platform::foundation::EnumerationOptions;
 using platform::foundation::PropertyList;
+using platform::foundation::URL;
 
-std::vector<std::string> EmailScanService::getMailAttachmentsDirectoryId(const platform::foundation::URL& url) {
+void EmailScanService::scanEmailJunk(const FeatureInformationPtr& featureInfo, const std::string& version,
+                                     ProgressCallback progress, ShowPercentCallback showPercent,
+                                     SingleDoneCallback singleDone, DoneCallback done,
+                                     const std::shared_ptr<threadloom::SerialGCDService>& dispatch) {
+    if (!isProVersion(version)) return;
+    scanProEmailJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+                     std::move(done), dispatch);
+}
+
+void EmailScanService::scanProEmailJunk(const FeatureInformationPtr& featureInfo, ProgressCallback progress,
+                                        ShowPercentCallback showPercent, SingleDoneCallback singleDone,
+                                        DoneCallback done,
+                                        const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
+                                        std::chrono::milliseconds tickInterval) {
+    scanFeature(
+        featureInfo, {std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done)},
+        "Email Scan Start", "Email Scan Finish",
+        [featureInfo, dispatch](const ScanRunPtr& run, std::size_t, const CategoryInformationPtr& category,
+                                CategoryRootWalk::Merged merged) {
+            URLResourceKeySet keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                                   URLResourceKey::EffectiveIcon, URLResourceKey::IsDirectory,
+                                   URLResourceKey::IsPackage};
+            if (category->kind == static_cast<std::int64_t>(CategoryInfomationKind::EmailAttachment)) {
+                // The filter decides by the path alone, so the enumerator hands it over with the rest.
+                keys.insert(URLResourceKey::Path);
+                const URL mail =
+                    URL::fileURL(platform::foundation::KnownLocations::home() + "/Library/Mail", true);
+                CategoryRootWalk::walk(featureInfo, run, category, {mail}, keys, EnumerationOptions::None,
+                                       &attachmentsFilter, dispatch, std::move(merged));
+            } else {
+                CategoryRootWalk::walk(featureInfo, run, category, category->urls, keys,
+                                       EnumerationOptions::SkipHidden |
+                                           EnumerationOptions::SkipPackageContents |
+                                           EnumerationOptions::DirectChildrenOnly,
+                                       &filter, dispatch, std::move(merged));
+            }
+        },
+        tickInterval);
+}
+
+std::vector<std::string> EmailScanService::getMailAttachmentsDirectoryId(
+    const platform::foundation::URL& url) {
     std::vector<std::string> identifiers;
     if (url.isEmpty()) return identifiers;
     const auto info = PropertyList::readFile(url.path() + "/PersistenceInfo.plist");
@@ -27,6 +73,11 @@ bool EmailScanService::attachmentsFilter(const URLResourceValues& values,
     if (level <= 3) return false;
     if (values.path->find("/Attachments/") == std::string::npos) return false;
     return values.isDirectory.has_value() && !*values.isDirectory;
+}
+
+bool EmailScanService::filter(const URLResourceValues& /*values*/,
+                              platform::foundation::DirectoryEnumerator* /*enumerator*/) {
+    return true;
 }
 
 }  // namespace kelvra

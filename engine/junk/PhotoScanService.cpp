@@ -1,5 +1,6 @@
 #include "engine/junk/PhotoScanService.h"
 
+#include "engine/junk/CategoryRootWalk.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/KnownLocations.h"
 
@@ -13,6 +14,41 @@ std::string PhotoScanService::osx12PhotoPath1 = "resources/media/face";
 std::string PhotoScanService::osx12PhotoPath2 = "resources/media/master";
 std::string PhotoScanService::osx12PhotoPath3 = "resources/Version";
 std::string PhotoScanService::osx12PhotoPath4 = "resources/caches";
+
+void PhotoScanService::scaniPhotoJunk(const FeatureInformationPtr& featureInfo, const std::string& version,
+                                      ProgressCallback progress, ShowPercentCallback showPercent,
+                                      SingleDoneCallback singleDone, DoneCallback done,
+                                      const std::shared_ptr<threadloom::SerialGCDService>& dispatch) {
+    if (!isProVersion(version)) return;
+    scanProiPhotoJunk(featureInfo, std::move(progress), std::move(showPercent), std::move(singleDone),
+                      std::move(done), dispatch);
+}
+
+void PhotoScanService::scanProiPhotoJunk(const FeatureInformationPtr& featureInfo, ProgressCallback progress,
+                                         ShowPercentCallback showPercent, SingleDoneCallback singleDone,
+                                         DoneCallback done,
+                                         const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
+                                         std::chrono::milliseconds tickInterval) {
+    static const URLResourceKeySet keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                                        URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
+                                        URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
+                                        URLResourceKey::IsHidden,      URLResourceKey::Path};
+    scanFeature(
+        featureInfo, {std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done)},
+        "Photos Scan Start", "Photos Scan Finish",
+        [featureInfo, dispatch](const ScanRunPtr& run, std::size_t, const CategoryInformationPtr& category,
+                                CategoryRootWalk::Merged merged) {
+            std::vector<URL> roots;
+            if (const auto library = getPhotoslibraryPath()) {
+                for (const std::string* folder :
+                     {&osx12PhotoPath1, &osx12PhotoPath2, &osx12PhotoPath3, &osx12PhotoPath4})
+                    roots.push_back(library->appendingPathComponent(*folder, true));
+            }
+            CategoryRootWalk::walk(featureInfo, run, category, roots, keys, EnumerationOptions::SkipHidden,
+                                   &photoFilter, dispatch, std::move(merged));
+        },
+        tickInterval);
+}
 
 std::optional<URL> PhotoScanService::getPhotoslibraryPath() {
     DirectoryEnumerator pictures(platform::foundation::KnownLocations::home() + "/Pictures",
