@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reload and scroll an outline of 100,000 rows (1,000 groups) in the kit's OutlineView and in QTreeView
-# over QStandardItemModel, offscreen, each in its own process; prints both and the ratios (kit / tree,
-# below 1 means the kit is faster or smaller). The two run alternately ROUNDS times (default 3) and the
-# best time of each is kept, so a busy machine disturbs the ratios less.
+# over QStandardItemModel, offscreen, each in its own process; prints each and the ratios against the
+# tree (below 1 means the kit is faster or smaller). "kit-rowviews" is the kit list as the feature
+# screens drive it, with a new row view from the delegate for every row. The modes run alternately
+# ROUNDS times (default 3) and the best time of each is kept, so a busy machine disturbs the ratios less.
 # Usage: bench/outline_rows.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,7 +16,7 @@ rounds="${ROUNDS:-3}"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for ((i = 0; i < rounds; i++)); do
-  for mode in kit tree; do
+  for mode in kit kit-rowviews tree; do
     echo "$("$tool" "$mode" 2>/dev/null | tr '\n' ' ')" >>"$out"
   done
 done
@@ -29,8 +30,10 @@ for line in open(sys.argv[1]):
     b = best.setdefault(mode, {})
     for key, value in fields.items():
         b[key] = min(b.get(key, float("inf")), float(value))
-k, t = best["kit"], best["tree"]
-for key, label in [("reload_ms", "reload"), ("page_ms", "time per page"), ("wheel_ms", "time per wheel step"),
-                   ("peak_kb", "peak memory")]:
-    print("%-20s kit %10.3f  tree %10.3f  ratio (kit/tree) %.2f" % (label, k[key], t[key], k[key] / t[key]))
+t = best["tree"]
+for mode in ("kit", "kit-rowviews"):
+    k = best[mode]
+    for key, label in [("reload_ms", "reload"), ("page_ms", "time per page"), ("wheel_ms", "time per wheel step"),
+                       ("peak_kb", "peak memory")]:
+        print("%-12s %-20s %10.3f  tree %10.3f  ratio %.2f" % (mode, label, k[key], t[key], k[key] / t[key]))
 PY

@@ -30,6 +30,7 @@ public:
     virtual QWidget* viewFor(OutlineView& outlineView, const TableColumn* column, const OutlineItem& item) = 0;
     virtual int heightOfRowByItem(OutlineView& outlineView, const OutlineItem& item);
     virtual bool shouldSelectItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return true; }
+    // As TableViewDelegate::rowViewForRow.
     virtual TableRowView* rowViewForItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return nullptr; }
     virtual bool isGroupItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return false; }
     virtual bool shouldShowOutlineCellForItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return true; }

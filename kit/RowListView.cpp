@@ -304,32 +304,38 @@ void RowListView::recycle(QWidget* widget) {
 void RowListView::unrealizeRow(int /*row*/, LiveRow& live) {
     for (QWidget* cell : live.cells) recycle(cell);
     for (QWidget* extra : live.extras) recycle(extra);
-    if (live.ownRowView) {
-        // Kept on screen for a row arriving in the same layout pass; parkSpareRowViews() hides the rest.
-        live.rowView->row_ = -1;
-        spareRowViews_.push_back(live.rowView);
-        return;
+    // Kept on screen for a row arriving in the same layout pass; parkSpareRowViews() hides the rest.
+    live.rowView->row_ = -1;
+    spareRowViews_.push_back(live.rowView);
+}
+
+void RowListView::parkSpareRowViews() {
+    for (TableRowView* rowView : spareRowViews_) {
+        auto& pool = rowViewPools_[typeid(*rowView)];
+        // A kind that never stands in would pile up: keep no more than a screenful.
+        if (pool.size() > live_.size()) {
+            discardRowView(rowView);
+            continue;
+        }
+        rowView->hide();
+        rowView->setSelected(false);
+        rowView->setGroupRowStyle(false);
+        pool.push_back(rowView);
     }
-    // A row view of the model's: move pooled cells out before it goes.
-    for (QObject* child : live.rowView->children()) {
+    spareRowViews_.clear();
+}
+
+void RowListView::discardRowView(TableRowView* rowView) {
+    // Pooled cells parked in it live on in the pool.
+    for (QObject* child : rowView->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget && identifiers_.count(widget)) {
             widget->hide();
             widget->setParent(parking_);
         }
     }
-    live.rowView->hide();
-    live.rowView->deleteLater();
-}
-
-void RowListView::parkSpareRowViews() {
-    for (TableRowView* rowView : spareRowViews_) {
-        rowView->hide();
-        rowView->setSelected(false);
-        rowView->setGroupRowStyle(false);
-        rowViewPool_.push_back(rowView);
-    }
-    spareRowViews_.clear();
+    rowView->hide();
+    rowView->deleteLater();
 }
 
 void RowListView::dropLiveRows() {
@@ -337,26 +343,36 @@ void RowListView::dropLiveRows() {
     live_.clear();
 }
 
-TableRowView* RowListView::takeRowView() {
-    // A row view that just lost its row is still shown where it was: taking it first means a
-    // scroll hides and shows nothing.
-    for (auto* from : {&spareRowViews_, &rowViewPool_}) {
-        if (!from->empty()) {
-            TableRowView* rowView = from->back();
-            from->pop_back();
-            return rowView;
+TableRowView* RowListView::takeRowView(TableRowView* fresh) {
+    if (fresh && fresh->parentWidget() == viewport()) {
+        // One of the list's own handed back by the model: it is used as it is.
+        for (auto* from : {&spareRowViews_, &rowViewPools_[typeid(*fresh)]}) {
+            from->erase(std::remove(from->begin(), from->end(), fresh), from->end());
         }
+        return fresh;
     }
-    return new TableRowView();
+    // A row view that just lost its row is still shown where it was: taking it first means a
+    // scroll hides and shows nothing. One of the model's kind stands in for the model's fresh one.
+    const std::type_index kind = fresh ? std::type_index(typeid(*fresh)) : std::type_index(typeid(TableRowView));
+    const auto standsIn = [&](TableRowView* candidate) {
+        return std::type_index(typeid(*candidate)) == kind && (!fresh || candidate->takeLookOf(*fresh));
+    };
+    TableRowView* taken = nullptr;
+    if (const auto spare = std::find_if(spareRowViews_.begin(), spareRowViews_.end(), standsIn); spare != spareRowViews_.end()) {
+        taken = *spare;
+        spareRowViews_.erase(spare);
+    } else if (auto& pool = rowViewPools_[kind]; !pool.empty() && standsIn(pool.back())) {
+        taken = pool.back();
+        pool.pop_back();
+    }
+    if (!taken) return fresh ? fresh : new TableRowView();
+    delete fresh;
+    return taken;
 }
 
 void RowListView::realizeRow(int row) {
     LiveRow live;
-    live.rowView = modelRowView(row);
-    if (!live.rowView) {
-        live.ownRowView = true;
-        live.rowView = takeRowView();
-    }
+    live.rowView = takeRowView(modelRowView(row));
     TableRowView* rv = live.rowView;
     if (rv->parentWidget() != viewport()) rv->setParent(viewport());
     rv->row_ = row;
@@ -379,15 +395,13 @@ void RowListView::realizeRow(int row) {
     }
     live.extras = decorateRow(row, rv);
     realizing_ = nullptr;
-    if (live.ownRowView) {
-        // Cells parked in this reused row view that the row did not take stay out of sight.
-        for (QObject* child : rv->children()) {
-            auto* widget = qobject_cast<QWidget*>(child);
-            if (!widget || widget->isHidden()) continue;
-            const bool used = std::find(live.cells.begin(), live.cells.end(), widget) != live.cells.end() ||
-                              std::find(live.extras.begin(), live.extras.end(), widget) != live.extras.end();
-            if (!used) widget->hide();
-        }
+    // Pooled cells parked in this reused row view that the row did not take stay out of sight.
+    for (QObject* child : rv->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isHidden() || !identifiers_.count(widget)) continue;
+        const bool used = std::find(live.cells.begin(), live.cells.end(), widget) != live.cells.end() ||
+                          std::find(live.extras.begin(), live.extras.end(), widget) != live.extras.end();
+        if (!used) widget->hide();
     }
     auto& stored = live_[row] = std::move(live);
     placeRow(row, stored);

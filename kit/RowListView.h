@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <typeindex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -114,13 +115,15 @@ protected:
 private:
     struct LiveRow {
         TableRowView* rowView = nullptr;
-        bool ownRowView = false;  // made by the list, reusable
         std::vector<QWidget*> cells;  // by column; group rows hold one
         std::vector<QWidget*> extras;
     };
 
     void realizeRow(int row);
-    TableRowView* takeRowView();
+    // The row view for an arriving row: `fresh` (the model's, or null for a default one) or a
+    // released row view of the same kind that took its look, in which case `fresh` is deleted.
+    TableRowView* takeRowView(TableRowView* fresh);
+    void discardRowView(TableRowView* rowView);
     void parkSpareRowViews();
     // Makes the visible rows live and releases the others; with `placeStaying` false, rows that
     // stay are taken to be where they belong already (the viewport was scrolled with them).
@@ -135,8 +138,9 @@ private:
     std::unordered_map<QString, CellFactory> factories_;
     std::unordered_map<QString, std::vector<QWidget*>> pools_;
     std::unordered_map<const QWidget*, QString> identifiers_;  // cells made by makeView()
-    std::vector<TableRowView*> rowViewPool_;   // hidden, ready for any row
-    std::vector<TableRowView*> spareRowViews_; // lost their row in this layout pass, still shown
+    // Released row views by kind (hidden), and those released in the current layout pass (still shown).
+    std::unordered_map<std::type_index, std::vector<TableRowView*>> rowViewPools_;
+    std::vector<TableRowView*> spareRowViews_;
     std::unordered_map<int, LiveRow> live_;
     std::vector<int> offsets_{0};  // offsets_[r] = top of row r; back() = total height
     QWidget* parking_ = nullptr;   // hidden parent of pooled cells

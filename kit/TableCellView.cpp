@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <typeinfo>
+
 namespace kit {
 
 TableCellView::TableCellView(QWidget* parent) : QWidget(parent) {}
@@ -15,6 +17,10 @@ void TableRowView::setSelected(bool selected) {
         selected_ = selected;
         update();
     }
+}
+
+bool TableRowView::takeLookOf(const TableRowView& fresh) {
+    return typeid(*this) == typeid(TableRowView) && typeid(fresh) == typeid(TableRowView);
 }
 
 void TableRowView::paintEvent(QPaintEvent* event) {

@@ -52,6 +52,11 @@ public:
     void setGroupRowStyle(bool group) { groupRowStyle_ = group; }
     int row() const { return row_; }
 
+    // A row view released by the list may stand in for a fresh one the model made for another row,
+    // so scrolling builds no row views: it answers true after taking on everything `fresh` was given.
+    // Only a plain TableRowView stands in by default; a subclass with state of its own opts in.
+    virtual bool takeLookOf(const TableRowView& fresh);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // Default: the palette's highlight over `dirty` when selected, nothing otherwise.

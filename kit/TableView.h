@@ -21,7 +21,8 @@ public:
     virtual QWidget* viewFor(TableView& tableView, const TableColumn* column, int row) = 0;
     virtual int heightOfRow(TableView& tableView, int row);
     virtual bool shouldSelectRow(TableView& /*tableView*/, int /*row*/) { return true; }
-    // A row view of the delegate's own (the list takes it), or null for the default one.
+    // A row view of the delegate's own (the list takes it; a released one of the same kind that takes
+    // its look may be used in its place), or null for the default one.
     virtual TableRowView* rowViewForRow(TableView& /*tableView*/, int /*row*/) { return nullptr; }
     virtual bool isGroupRow(TableView& /*tableView*/, int /*row*/) { return false; }
 };

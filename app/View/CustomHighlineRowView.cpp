@@ -4,7 +4,17 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <typeinfo>
+
 CustomHighlineRowView::CustomHighlineRowView(QWidget* parent) : kit::TableRowView(parent) {}
+
+bool CustomHighlineRowView::takeLookOf(const kit::TableRowView& fresh) {
+    // The lists give each row a new one that differs only in its selection colour.
+    if (typeid(*this) != typeid(CustomHighlineRowView) || typeid(fresh) != typeid(CustomHighlineRowView)) return false;
+    setTableSelectColor(static_cast<const CustomHighlineRowView&>(fresh).tableSelectColor);
+    update();
+    return true;
+}
 
 void CustomHighlineRowView::draw(QPainter& painter, const QRect& dirty) {
     // The fill replaces whatever lies under the row (a copy, not a blend); a clear fill leaves the

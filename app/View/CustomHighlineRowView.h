@@ -13,6 +13,7 @@ public:
 
     QColor tableSelectColor{Qt::white};
     void setTableSelectColor(const QColor& color) { tableSelectColor = color; }
+    bool takeLookOf(const kit::TableRowView& fresh) override;
 
 protected:
     void draw(QPainter& painter, const QRect& dirty) override;

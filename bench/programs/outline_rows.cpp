@@ -65,8 +65,21 @@ public:
     QLabel* label;
 };
 
+// The feature lists answer every row-view request with a new row view that carries a selection colour.
+class RowView : public kit::TableRowView {
+public:
+    QColor selectColor{Qt::transparent};
+    bool takeLookOf(const kit::TableRowView& fresh) override {
+        const auto* other = dynamic_cast<const RowView*>(&fresh);
+        if (!other) return false;
+        selectColor = other->selectColor;
+        return true;
+    }
+};
+
 struct Rows : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
     std::vector<std::shared_ptr<Node>> groups;
+    bool newRowViews = false;
     static Node* node(const kit::OutlineItem& item) { return static_cast<Node*>(item.get()); }
     int numberOfChildren(kit::OutlineView&, const kit::OutlineItem& item) override {
         return static_cast<int>(item ? node(item)->children.size() : groups.size());
@@ -79,6 +92,9 @@ struct Rows : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
         auto* cell = static_cast<Cell*>(outline.makeView(QStringLiteral("Cell"), this));
         cell->label->setText(node(item)->title);
         return cell;
+    }
+    kit::TableRowView* rowViewForItem(kit::OutlineView&, const kit::OutlineItem&) override {
+        return newRowViews ? new RowView() : nullptr;
     }
 };
 
@@ -115,8 +131,9 @@ void report(const char* mode, double reloadMs, View& view, int rows) {
                 wheelMs, peakKilobytes());
 }
 
-int runKit() {
+int runKit(bool newRowViews) {
     Rows rows;
+    rows.newRowViews = newRowViews;
     rows.groups = makeRows();
     kit::OutlineView outline;
     outline.addTableColumn({QStringLiteral("title"), 400});
@@ -134,7 +151,7 @@ int runKit() {
     outline.reloadData();
     outline.viewport()->repaint();
     const double reloadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    report("kit", reloadMs, outline, outline.numberOfRows());
+    report(newRowViews ? "kit-rowviews" : "kit", reloadMs, outline, outline.numberOfRows());
     return 0;
 }
 
@@ -171,7 +188,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const char* mode = argc > 1 ? argv[1] : "kit";
     if (std::strcmp(mode, "tree") == 0) return runTree();
-    if (std::strcmp(mode, "kit") == 0) return runKit();
-    std::fprintf(stderr, "usage: outline_rows kit|tree\n");
+    if (std::strcmp(mode, "kit") == 0) return runKit(false);
+    if (std::strcmp(mode, "kit-rowviews") == 0) return runKit(true);
+    std::fprintf(stderr, "usage: outline_rows kit|kit-rowviews|tree\n");
     return 2;
 }

@@ -379,3 +379,73 @@ TEST(TableView, ScrollingPlacesEveryRowAndLeavesStayingRowsAsTheyAre) {
         }
     }
 }
+
+namespace {
+
+// A row view the delegate makes anew for every row, coloured by the row; `standsIn` says whether a
+// released one may take the look of a fresh one.
+class ColourRowView : public kit::TableRowView {
+public:
+    explicit ColourRowView(bool standsIn) : standsIn_(standsIn) { ++alive; }
+    ~ColourRowView() override { --alive; }
+    bool takeLookOf(const kit::TableRowView& fresh) override {
+        const auto* other = dynamic_cast<const ColourRowView*>(&fresh);
+        if (!standsIn_ || !other) return false;
+        colour = other->colour;
+        return true;
+    }
+    QColor colour;
+    static inline int alive = 0;
+
+private:
+    bool standsIn_;
+};
+
+}  // namespace
+
+TEST(TableView, RowViewsOfTheDelegateShowTheirRowsLookAndStayBounded) {
+    for (const bool standsIn : {true, false}) {
+        SCOPED_TRACE(standsIn);
+        struct Coloured : Rows {
+            bool standsIn = true;
+            std::map<int, kit::TableRowView*> given;
+            kit::TableRowView* rowViewForRow(kit::TableView&, int row) override {
+                auto* view = new ColourRowView(standsIn);
+                view->colour = row % 2 ? Qt::red : Qt::blue;
+                given[row] = view;
+                return view;
+            }
+        };
+        Coloured rows;
+        rows.standsIn = standsIn;
+        rows.count = 400;
+        kit::TableView table;
+        table.addTableColumn({"main", 200});
+        table.registerCellFactory("Cell", [] { return new CountingCell(); });
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.resize(200, 46 * 5);
+        table.show();
+        table.reloadData();
+        table.selectRow(3);
+        auto* bar = table.verticalScrollBar();
+        for (const int value : {10, 46 * 5, 46 * 5 + 20, 0, 46 * 40, 46 * 2, bar->maximum(), 30}) {
+            SCOPED_TRACE(value);
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto [first, count] = table.visibleRows();
+            for (int row = first; row < first + count; ++row) {
+                SCOPED_TRACE(row);
+                auto* view = dynamic_cast<ColourRowView*>(table.rowView(row, false));
+                ASSERT_NE(view, nullptr);
+                EXPECT_EQ(view->colour, QColor(row % 2 ? Qt::red : Qt::blue));
+                EXPECT_EQ(view->isSelected(), row == 3);
+                EXPECT_EQ(static_cast<CountingCell*>(table.view(0, row, false))->label->text().toInt(), row);
+                if (!standsIn) {
+                    EXPECT_EQ(view, rows.given[row]);  // the delegate's own, as given
+                }
+            }
+            EXPECT_LE(ColourRowView::alive, 3 * count);
+        }
+    }
+}

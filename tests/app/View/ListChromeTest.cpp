@@ -95,6 +95,23 @@ TEST(CustomHighlineRowView, TransparentUnlessSelected) {
     EXPECT_EQ(rowPixel(fresh), QColor(Qt::white));
 }
 
+TEST(CustomHighlineRowView, StandsInOnlyForAnotherOfItsKindAndTakesItsColour) {
+    CustomHighlineRowView released;
+    released.setTableSelectColor(QColor(Qt::red));
+    released.setSelected(true);
+    CustomHighlineRowView other;
+    other.setTableSelectColor(Qt::transparent);
+    ASSERT_TRUE(released.takeLookOf(other));
+    EXPECT_EQ(released.tableSelectColor, QColor(Qt::transparent));
+    EXPECT_EQ(rowPixel(released), QColor(10, 20, 30));
+
+    kit::TableRowView plain;
+    CustomHighlightRowView older;
+    EXPECT_FALSE(released.takeLookOf(plain));
+    EXPECT_FALSE(released.takeLookOf(older));
+    EXPECT_FALSE(plain.takeLookOf(released));
+}
+
 TEST(CustomHighlineRowView, HidesOnlyTheBannerAndKeepsFrames) {
     CustomHighlineRowView row;
     row.resize(200, 46);
