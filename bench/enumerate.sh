@@ -9,21 +9,7 @@ tool="$build/bench/enumerate"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
 
 data="/tmp/kelvra-bench-enumerate"
-if [ ! -f "$data/.complete" ]; then
-  rm -rf "$data"
-  mkdir -p "$data"
-  python3 - "$data" <<'PY'
-import os, sys
-base = sys.argv[1]
-for d in range(2000):
-    folder = os.path.join(base, "group%02d" % (d % 40), "folder%04d" % d)
-    os.makedirs(folder, exist_ok=True)
-    for f in range(100):
-        with open(os.path.join(folder, "file%03d.dat" % f), "wb") as out:
-            out.write(b"x" * ((d * 100 + f) % 3000))
-PY
-  touch "$data/.complete"
-fi
+python3 "$root/bench/make-tree.py" "$data" --folders 2000 --files 100 --max-size 3000 --levels 40
 
 now() { date +%s%N; }
 time_of() { local start end; start=$(now); "$@" >/dev/null; end=$(now); echo $(( (end - start) / 1000000 )); }

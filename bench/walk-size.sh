@@ -10,21 +10,7 @@ tool="$build/bench/walk-size"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
 
 data="/tmp/kelvra-bench-walk-size"
-if [ ! -f "$data.complete" ]; then
-  rm -rf "$data"
-  mkdir -p "$data"
-  python3 - "$data" <<'PY'
-import os, sys
-base = sys.argv[1]
-for d in range(20000):
-    folder = os.path.join(base, "top%02d" % (d % 50), "mid%02d" % (d % 7), "folder%05d" % d)
-    os.makedirs(folder, exist_ok=True)
-    for f in range(10):
-        with open(os.path.join(folder, "file%02d.dat" % f), "wb") as out:
-            out.write(b"x" * ((d * 10 + f) % 5000))
-PY
-  touch "$data.complete"
-fi
+python3 "$root/bench/make-tree.py" "$data" --folders 20000 --files 10 --max-size 5000 --levels 50 7
 
 now() { date +%s%N; }
 
