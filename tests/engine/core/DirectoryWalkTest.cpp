@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "AsNobody.h"
+#include "AsUser.h"
 #include "TempDir.h"
 #include "engine/core/FilesKind.h"
 #include "engine/core/SuperScanService.h"
@@ -278,7 +278,7 @@ TEST(DirectoryWalk, RecordFromUrlAndTheDeletableRule) {
 
     if (testsupport::canChangeOwners()) {
         const std::string theirs = dir.write("theirs.txt", "x").string();
-        ASSERT_EQ(::chown(theirs.c_str(), testsupport::nobodyUid(), testsupport::nobodyGid()), 0);
+        ASSERT_EQ(::chown(theirs.c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid), 0);
         // Root may remove it, but another account owns it.
         EXPECT_FALSE(DirectoryWalk::canDeleteItem(theirs));
         EXPECT_TRUE(DirectoryWalk::canDeleteItem(mine));

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "AsNobody.h"
+#include "AsUser.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -169,8 +169,8 @@ TEST(DirectoryEnumerator, UnreadableFolderIsReportedAndTheWalkGoesOn) {
         while (const auto* entry = enumerator.next()) text += entry->name + "\n";
         return text;
     });
-    ASSERT_TRUE(output.has_value());
-    EXPECT_EQ(*output, "a\none\nlocked\nerror locked EACCES\nz\ntwo\n");
+    ASSERT_EQ(output.exitCode, 0) << output.output;
+    EXPECT_EQ(output.output, "a\none\nlocked\nerror locked EACCES\nz\ntwo\n");
 
     auto stopped = testsupport::runAsNobody([root] {
         std::string text;
@@ -178,6 +178,6 @@ TEST(DirectoryEnumerator, UnreadableFolderIsReportedAndTheWalkGoesOn) {
         while (const auto* entry = enumerator.next()) text += entry->name + "\n";
         return text;
     });
-    ASSERT_TRUE(stopped.has_value());
-    EXPECT_EQ(*stopped, "a\none\nlocked\n");
+    ASSERT_EQ(stopped.exitCode, 0) << stopped.output;
+    EXPECT_EQ(stopped.output, "a\none\nlocked\n");
 }

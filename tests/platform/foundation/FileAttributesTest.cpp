@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "AsNobody.h"
+#include "AsUser.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -86,8 +86,8 @@ TEST(FileAttributes, OwnerAndDeletableHonourTheStickyBit) {
     if (!testsupport::canChangeOwners()) GTEST_SKIP() << "needs root to make files of another account";
     testsupport::TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
-    const uid_t nobody = testsupport::nobodyUid();
-    const gid_t group = testsupport::nobodyGid();
+    const uid_t nobody = testsupport::kNobodyUid;
+    const gid_t group = testsupport::kNobodyGid;
 
     // sticky/: world-writable with the sticky bit, like /tmp.
     const fs::path sticky = dir.path() / "sticky";
@@ -117,7 +117,7 @@ TEST(FileAttributes, OwnerAndDeletableHonourTheStickyBit) {
         }
         return text + " " + FileAttributes::currentUserName();
     });
-    ASSERT_TRUE(answers);
-    EXPECT_EQ(*answers, "01010 nobody");
+    ASSERT_EQ(answers.exitCode, 0) << answers.output;
+    EXPECT_EQ(answers.output, "01010 nobody");
     EXPECT_FALSE(FileAttributes::isDeletablePath("/"));
 }
