@@ -2,13 +2,9 @@
 
 #include <vector>
 
-#include "Zerade/Zip/ZipStructs/CompressionMethod.h"
-#include "Zerade/Zip/ZipStructs/DataStruct.h"
 #include "Zerade/Zip/ZipStructs/ExtensibleDataField.h"
-#include "Zerade/Zip/ZipStructs/GeneralPurposeBitFlag.h"
+#include "Zerade/Zip/ZipStructs/FileHeaderFields.h"
 #include "Zerade/Zip/ZipStructs/InternalFileAttribute.h"
-#include "Zerade/Zip/ZipStructs/MSDOSDateTime.h"
-#include "Zerade/Zip/ZipStructs/Version.h"
 
 namespace zerade {
 
@@ -25,20 +21,20 @@ public:
 
     // Bytes the header occupies, name, extra field and comment included.
     std::int64_t length() const noexcept {
-        return minLength + filenameLength_ + extraFieldLength_ + fileCommentLength_;
+        return minLength + fields_.filenameLength + fields_.extraFieldLength + fileCommentLength_;
     }
 
     Version version() const noexcept { return version_; }
-    Version versionNeeded() const noexcept { return versionNeeded_; }
-    GeneralPurposeBitFlag flags() const noexcept { return flags_; }
-    CompressionMethod compressionMethod() const noexcept { return compressionMethod_; }
-    MSDOSTime modificationTime() const noexcept { return modificationTime_; }
-    MSDOSDate modificationDate() const noexcept { return modificationDate_; }
-    std::uint32_t crc32checksum() const noexcept { return crc32checksum_; }
-    std::uint32_t compressedSize() const noexcept { return compressedSize_; }
-    std::uint32_t uncompressedSize() const noexcept { return uncompressedSize_; }
-    std::uint16_t filenameLength() const noexcept { return filenameLength_; }
-    std::uint16_t extraFieldLength() const noexcept { return extraFieldLength_; }
+    Version versionNeeded() const noexcept { return fields_.versionNeeded; }
+    GeneralPurposeBitFlag flags() const noexcept { return fields_.flags; }
+    CompressionMethod compressionMethod() const noexcept { return fields_.compressionMethod; }
+    MSDOSTime modificationTime() const noexcept { return fields_.modificationTime; }
+    MSDOSDate modificationDate() const noexcept { return fields_.modificationDate; }
+    std::uint32_t crc32checksum() const noexcept { return fields_.crc32checksum; }
+    std::uint32_t compressedSize() const noexcept { return fields_.compressedSize; }
+    std::uint32_t uncompressedSize() const noexcept { return fields_.uncompressedSize; }
+    std::uint16_t filenameLength() const noexcept { return fields_.filenameLength; }
+    std::uint16_t extraFieldLength() const noexcept { return fields_.extraFieldLength; }
     std::uint16_t fileCommentLength() const noexcept { return fileCommentLength_; }
     std::uint16_t diskNumberStart() const noexcept { return diskNumberStart_; }
     InternalFileAttribute internalAttributes() const noexcept { return internalAttributes_; }
@@ -51,16 +47,7 @@ public:
 
 private:
     Version version_;
-    Version versionNeeded_;
-    GeneralPurposeBitFlag flags_;
-    CompressionMethod compressionMethod_ = CompressionMethod::noCompression;
-    MSDOSTime modificationTime_;
-    MSDOSDate modificationDate_;
-    std::uint32_t crc32checksum_ = 0;
-    std::uint32_t compressedSize_ = 0;
-    std::uint32_t uncompressedSize_ = 0;
-    std::uint16_t filenameLength_ = 0;
-    std::uint16_t extraFieldLength_ = 0;
+    FileHeaderFields fields_;
     std::uint16_t fileCommentLength_ = 0;
     std::uint16_t diskNumberStart_ = 0;
     InternalFileAttribute internalAttributes_;

@@ -22,6 +22,11 @@ T readAt(SplitData& data, Position position) {
     return T::read(data, position);
 }
 
+// Reads a record's signature, throwing unexpectedSignature when it is not `expected`.
+inline void readSignature(SplitData& data, Position& position, std::uint32_t expected) {
+    if (data.readLittleInteger<std::uint32_t>(position) != expected) throw ZipError(ZipError::unexpectedSignature);
+}
+
 // Every record reader reports running out of archive data as an incomplete record; other errors,
 // its own included, pass unchanged.
 template <typename Body>

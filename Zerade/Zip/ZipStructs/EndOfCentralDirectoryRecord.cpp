@@ -25,9 +25,7 @@ EndOfCentralDirectoryRecord EndOfCentralDirectoryRecord::read(SplitData& data, P
     const std::int64_t disk = position.disk;
     EndOfCentralDirectoryRecord record = withRecordConversion([&] {
         EndOfCentralDirectoryRecord r;
-        if (data.readLittleInteger<std::uint32_t>(position) != signature) {
-            throw ZipError(ZipError::unexpectedSignature);
-        }
+        readSignature(data, position, signature);
         r.diskNumber_ = data.readLittleInteger<std::uint16_t>(position);
         r.centralDirectoryStartDiskNumber_ = data.readLittleInteger<std::uint16_t>(position);
         r.entriesOnDisk_ = data.readLittleInteger<std::uint16_t>(position);

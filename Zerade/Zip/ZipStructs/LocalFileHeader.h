@@ -1,10 +1,6 @@
 #pragma once
 
-#include "Zerade/Zip/ZipStructs/CompressionMethod.h"
-#include "Zerade/Zip/ZipStructs/DataStruct.h"
-#include "Zerade/Zip/ZipStructs/GeneralPurposeBitFlag.h"
-#include "Zerade/Zip/ZipStructs/MSDOSDateTime.h"
-#include "Zerade/Zip/ZipStructs/Version.h"
+#include "Zerade/Zip/ZipStructs/FileHeaderFields.h"
 
 namespace zerade {
 
@@ -16,36 +12,24 @@ public:
 
     static LocalFileHeader read(SplitData& data, Position& position);
 
-    Version version() const noexcept { return version_; }
-    GeneralPurposeBitFlag flags() const noexcept { return flags_; }
-    CompressionMethod compressionMethod() const noexcept { return compressionMethod_; }
-    MSDOSTime modificationTime() const noexcept { return modificationTime_; }
-    MSDOSDate modificationDate() const noexcept { return modificationDate_; }
-    std::uint32_t crc32checksum() const noexcept { return crc32checksum_; }
-    std::uint32_t compressedSize() const noexcept { return compressedSize_; }
-    std::uint32_t uncompressedSize() const noexcept { return uncompressedSize_; }
-    std::uint16_t filenameLength() const noexcept { return filenameLength_; }
-    std::uint16_t extraFieldLength() const noexcept { return extraFieldLength_; }
+    Version version() const noexcept { return fields_.versionNeeded; }
+    GeneralPurposeBitFlag flags() const noexcept { return fields_.flags; }
+    CompressionMethod compressionMethod() const noexcept { return fields_.compressionMethod; }
+    MSDOSTime modificationTime() const noexcept { return fields_.modificationTime; }
+    MSDOSDate modificationDate() const noexcept { return fields_.modificationDate; }
+    std::uint32_t crc32checksum() const noexcept { return fields_.crc32checksum; }
+    std::uint32_t compressedSize() const noexcept { return fields_.compressedSize; }
+    std::uint32_t uncompressedSize() const noexcept { return fields_.uncompressedSize; }
+    std::uint16_t filenameLength() const noexcept { return fields_.filenameLength; }
+    std::uint16_t extraFieldLength() const noexcept { return fields_.extraFieldLength; }
     const Bytes& filename() const noexcept { return filename_; }
     // Raw bytes, not split into items.
     const Bytes& extraField() const noexcept { return extraField_; }
 
 private:
-    Version version_;
-    GeneralPurposeBitFlag flags_;
-    CompressionMethod compressionMethod_ = CompressionMethod::noCompression;
-    MSDOSTime modificationTime_;
-    MSDOSDate modificationDate_;
-    std::uint32_t crc32checksum_ = 0;
-    std::uint32_t compressedSize_ = 0;
-    std::uint32_t uncompressedSize_ = 0;
-    std::uint16_t filenameLength_ = 0;
-    std::uint16_t extraFieldLength_ = 0;
+    FileHeaderFields fields_;
     Bytes filename_;
     Bytes extraField_;
 };
-
-// Reads a method number, throwing unknownCompressionMethod with it when the table names no member.
-CompressionMethod readCompressionMethod(SplitData& data, Position& position);
 
 }  // namespace zerade

@@ -5,9 +5,7 @@ namespace zerade {
 Zip64EndOfCentralDirectoryLocator Zip64EndOfCentralDirectoryLocator::read(SplitData& data, Position& position) {
     return withRecordConversion([&] {
         Zip64EndOfCentralDirectoryLocator locator;
-        if (data.readLittleInteger<std::uint32_t>(position) != signature) {
-            throw ZipError(ZipError::unexpectedSignature);
-        }
+        readSignature(data, position, signature);
         locator.zip64EndRecordStartDiskNumber_ = data.readLittleInteger<std::uint32_t>(position);
         locator.zip64EndRecordRelativeOffset_ = data.readLittleInteger<std::uint64_t>(position);
         locator.totalNumberOfDisks_ = data.readLittleInteger<std::uint32_t>(position);

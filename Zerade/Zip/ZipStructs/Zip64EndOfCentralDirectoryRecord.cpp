@@ -7,9 +7,7 @@ namespace zerade {
 Zip64EndOfCentralDirectoryRecord Zip64EndOfCentralDirectoryRecord::read(SplitData& data, Position& position) {
     return withRecordConversion([&] {
         Zip64EndOfCentralDirectoryRecord r;
-        if (data.readLittleInteger<std::uint32_t>(position) != signature) {
-            throw ZipError(ZipError::unexpectedSignature);
-        }
+        readSignature(data, position, signature);
         r.length_ = data.readLittleInteger<std::uint64_t>(position);
         r.versionMadeBy_ = Version{data.readLittleInteger<std::uint16_t>(position)};
         r.versionNeeded_ = Version{data.readLittleInteger<std::uint16_t>(position)};
