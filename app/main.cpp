@@ -1,13 +1,15 @@
 #include <QApplication>
 
-#include "Util/ThemePalette.h"
+#include "AppDelegate/AppDelegate.h"
 #include "View/Window/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra Virezar"));
-    ThemePalette::follow();
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
     app::MainWindow window;
     window.show();
+    delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include "KelvraVersion.h"
+#include "TempDir.h"
 #include "View/Window/MainWindow.h"
 
 TEST(AppSmoke, MainWindowShowsWithItsTitle) {
@@ -27,14 +30,30 @@ TEST(AppSmoke, BundleHoldsProgramsAndInfoPlist) {
     EXPECT_TRUE(QFile::exists(contents + "/Frameworks/libKelvraFramework.so"));
 }
 
-TEST(AppSmoke, ProgramStartsOffscreenAndKeepsRunning) {
+TEST(AppSmoke, ProgramStartsOffscreenFinishesLaunchingAndKeepsRunning) {
+    testsupport::TempDir home;
+    const QString root = QString::fromStdString(home.path().string());
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KELVRA_BUNDLE_DIR "/Contents/MacOS/Kelvra Virezar"), {});
     ASSERT_TRUE(process.waitForStarted(10000));
+
+    // The end of the launch writes the machine line to the shared log.
+    QFile log(root + "/data/" KELVRA_BUNDLE_ID "/Logs/" KELVRA_BUNDLE_ID ".log");
+    QByteArray text;
+    for (QDeadlineTimer deadline(10000); !text.contains("applicationDidFinishLaunching(_:) - ") && !deadline.hasExpired();
+         QThread::msleep(20)) {
+        if (log.open(QIODevice::ReadOnly)) {
+            text = log.readAll();
+            log.close();
+        }
+    }
+    EXPECT_TRUE(text.contains("applicationDidFinishLaunching(_:) - ")) << text.constData();
     // A program that fails to start its window exits at once; one that runs waits for events.
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().constData();
     process.kill();
