@@ -5,6 +5,7 @@
 #include "engine/core/FileHashUnit.h"
 #include "engine/core/LogService.h"
 #include "platform/dispatch/Dispatch.h"
+#include "threading/SerialGCDService.h"
 
 namespace kelvra {
 
@@ -140,14 +141,15 @@ bool SuperScanService::isLatest(std::int64_t finderID, std::uint64_t generation)
 SuperScanService::ScanRunPtr SuperScanService::beginScan(const FeatureInformationPtr& featureInfo,
                                                          ScanCallbacks callbacks, std::int64_t totalSteps,
                                                          const std::string& startLine, const std::string& finishLine,
-                                                         std::chrono::milliseconds tickInterval) {
+                                                         std::chrono::milliseconds tickInterval,
+                                                         CompletionQueue completionQueue) {
     std::int64_t finderID = featureInfo->finderID;
     auto generation = startRun(finderID);
     if (!generation) return nullptr;
     LogService::shard().log(LogService::LogLevel::Info, startLine);
     auto ticker = std::make_shared<PercentService>(callbacks.showPercent, totalSteps, 0.2f, tickInterval);
     auto run = std::make_shared<ScanRun>(finderID, *generation, std::move(callbacks), ticker,
-                                         static_cast<std::size_t>(totalSteps), finishLine);
+                                         static_cast<std::size_t>(totalSteps), finishLine, std::move(completionQueue));
     setPercentService(finderID, ticker);
     ticker->startTime();
     return run;
@@ -155,10 +157,10 @@ SuperScanService::ScanRunPtr SuperScanService::beginScan(const FeatureInformatio
 
 bool SuperScanService::scanFeature(const FeatureInformationPtr& featureInfo, ScanCallbacks callbacks,
                                    const std::string& startLine, const std::string& finishLine, CategoryWalk walk,
-                                   std::chrono::milliseconds tickInterval) {
+                                   std::chrono::milliseconds tickInterval, CompletionQueue completionQueue) {
     auto categories = featureInfo->categoryInfo;
     auto run = beginScan(featureInfo, std::move(callbacks), static_cast<std::int64_t>(categories.size()), startLine,
-                         finishLine, tickInterval);
+                         finishLine, tickInterval, std::move(completionQueue));
     if (!run) return false;
     if (categories.empty()) {
         run->completeEmpty();
@@ -173,6 +175,23 @@ bool SuperScanService::scanFeature(const FeatureInformationPtr& featureInfo, Sca
         });
     }
     return true;
+}
+
+void SuperScanService::walkCategoryFolders(const ScanRunPtr& run, const FeatureInformationPtr& featureInfo,
+                                           const CategoryInformationPtr& category, const URLResourceKeySet& keys,
+                                           EnumerationOptions options, Filter filter,
+                                           const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
+                                           std::function<void(const RootRecords&, const RootTotals&)> merged) {
+    const std::vector<URL> urls = category->urls;
+    if (urls.empty()) {
+        run->step();
+        merged({}, {});
+        return;
+    }
+    getListFromUrls(featureInfo, urls, category->state.load(), keys, options, featureInfo->finderID, run->progress(),
+                    run->stepFunction(), std::move(filter),
+                    [merged = std::move(merged)](RecordsMap records, TotalsMap totals) { merged(records, totals); },
+                    dispatch, category, false);
 }
 
 SuperScanService::CategoryResult SuperScanService::mergeCategory(const RootRecords& records, const RootTotals& totals) {
@@ -191,13 +210,15 @@ SuperScanService::CategoryResult SuperScanService::mergeCategory(const RootRecor
 }
 
 SuperScanService::ScanRun::ScanRun(std::int64_t finderID, std::uint64_t generation, ScanCallbacks callbacks,
-                                   PercentServicePtr ticker, std::size_t categoryCount, std::string finishLine)
+                                   PercentServicePtr ticker, std::size_t categoryCount, std::string finishLine,
+                                   CompletionQueue completionQueue)
     : finderID_(finderID),
       generation_(generation),
       callbacks_(std::move(callbacks)),
       ticker_(std::move(ticker)),
       categoryCount_(categoryCount),
-      finishLine_(std::move(finishLine)) {}
+      finishLine_(std::move(finishLine)),
+      completionQueue_(std::move(completionQueue)) {}
 
 bool SuperScanService::ScanRun::isCurrent() const { return isLatest(finderID_, generation_); }
 
@@ -219,8 +240,23 @@ SuperScanService::ProgressCallback SuperScanService::ScanRun::progress() {
     };
 }
 
+void SuperScanService::ScanRun::deliver(std::function<void()> block) {
+    if (!completionQueue_) {
+        platform::dispatch::mainQueue()->async(std::move(block));
+        return;
+    }
+    // Try-lock runs: a completion submitted from inside a locked block of the same queue runs
+    // after that block, never inside it. When every attempt fails the completion still runs, on
+    // the queue, which keeps it serialised: a lost category would leave the scan running for ever.
+    auto shared = std::make_shared<std::function<void()>>(std::move(block));
+    completionQueue_->globalThrowFailSafetyRunRetrying([shared] { (*shared)(); },
+                                                       [shared](threadloom::JThreadSatefy::THREADRUNERROR outcome) {
+        if (outcome != threadloom::JThreadSatefy::THREADRUNERROR::SUCCESS) (*shared)();
+    });
+}
+
 void SuperScanService::ScanRun::completeCategory(std::size_t position, CategoryResult result) {
-    platform::dispatch::mainQueue()->async([self = shared_from_this(), position, result = std::move(result)]() mutable {
+    deliver([self = shared_from_this(), position, result = std::move(result)]() mutable {
         if (self->finished_ || !self->isCurrent() || !self->completed_.insert(position).second) return;
         std::int64_t size = result.second ? result.second->fileSize + result.second->folderSize : 0;
         self->results_[static_cast<std::int64_t>(position)] = std::move(result);
@@ -231,10 +267,13 @@ void SuperScanService::ScanRun::completeCategory(std::size_t position, CategoryR
 
 void SuperScanService::ScanRun::completeEmpty() {
     platform::dispatch::mainQueue()->async([self = shared_from_this()] {
-        if (self->finished_ || !self->isCurrent()) return;
+        if (!self->isCurrent()) return;
         // No step will ever come: stop the ticker now rather than at its first tick.
         if (self->ticker_) self->ticker_->stopTime();
-        self->finish();
+        self->deliver([self] {
+            if (self->finished_ || !self->isCurrent()) return;
+            self->finish();
+        });
     });
 }
 

@@ -18,6 +18,10 @@
 #include "engine/core/ScanFilesInformation.h"
 #include "platform/foundation/URL.h"
 
+namespace threadloom {
+class SerialGCDService;
+}
+
 namespace kelvra {
 
 // What every scanner of the engine shares: the process-wide scan state per feature, the progress
@@ -47,6 +51,9 @@ public:
 
     class ScanRun;
     using ScanRunPtr = std::shared_ptr<ScanRun>;
+    // Where a run delivers singleDone and done: the main queue when absent, else the caller's serial
+    // queue, each completion in its own block run under the queue's mutex.
+    using CompletionQueue = std::shared_ptr<threadloom::SerialGCDService>;
 
     // Scan state, keyed by the feature's finderID; each access is atomic. No entry: never scanned.
     static std::optional<std::int64_t> scanStatus(std::int64_t finderID);
@@ -84,7 +91,8 @@ public:
     // Returns nothing (and does nothing) when refused.
     static ScanRunPtr beginScan(const FeatureInformationPtr& featureInfo, ScanCallbacks callbacks,
                                 std::int64_t totalSteps, const std::string& startLine, const std::string& finishLine,
-                                std::chrono::milliseconds tickInterval = PercentService::kDefaultTickInterval);
+                                std::chrono::milliseconds tickInterval = PercentService::kDefaultTickInterval,
+                                CompletionQueue completionQueue = nullptr);
 
     // Walks one category: works out its roots, walks them with run->progress() and
     // run->stepFunction(), and calls `merged` exactly once with the per-root results (also when
@@ -95,12 +103,25 @@ public:
 
     // The scan-entry convention's full variant: guard and start (beginScan), one global-queue job
     // per category running `walk`, the category merge (mergeCategory) and the completions on the
-    // main queue: singleDone per category in completion order, then done once with every category,
-    // the state set to end and `finishLine` logged. A feature without categories completes at
-    // once (1.0, done with no results). Returns at once; false when the guard refused.
+    // completion queue (the main queue unless one is given): singleDone per category in completion
+    // order, then done once with every category, the state set to end and `finishLine` logged. A
+    // feature without categories completes at once (1.0 on the main queue, then done with no
+    // results). Returns at once; false when the guard refused.
     static bool scanFeature(const FeatureInformationPtr& featureInfo, ScanCallbacks callbacks,
                             const std::string& startLine, const std::string& finishLine, CategoryWalk walk,
-                            std::chrono::milliseconds tickInterval = PercentService::kDefaultTickInterval);
+                            std::chrono::milliseconds tickInterval = PercentService::kDefaultTickInterval,
+                            CompletionQueue completionQueue = nullptr);
+
+    // The usual category walk: the category's folders through getListFromUrls with the category's
+    // state, `keys`, `options` and `filter`, the feature's finderID as scan identifier, zero-size
+    // items not kept, the run's progress and one ticker step when the category is in; `merged`
+    // then runs on `dispatch` inside the walk's last merge. A category without folders takes its
+    // step and calls `merged` with nothing at once.
+    static void walkCategoryFolders(const ScanRunPtr& run, const FeatureInformationPtr& featureInfo,
+                                    const CategoryInformationPtr& category, const URLResourceKeySet& keys,
+                                    EnumerationOptions options, Filter filter,
+                                    const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
+                                    std::function<void(const RootRecords&, const RootTotals&)> merged);
 
     // Concatenates the roots' records (in root order) renumbering them 0, 1, 2 … and sums the totals
     // into one record for the empty URL.
@@ -120,7 +141,7 @@ public:
 class SuperScanService::ScanRun : public std::enable_shared_from_this<ScanRun> {
 public:
     ScanRun(std::int64_t finderID, std::uint64_t generation, ScanCallbacks callbacks, PercentServicePtr ticker,
-            std::size_t categoryCount, std::string finishLine);
+            std::size_t categoryCount, std::string finishLine, CompletionQueue completionQueue = nullptr);
 
     std::int64_t finderID() const { return finderID_; }
     std::uint64_t generation() const { return generation_; }
@@ -135,14 +156,17 @@ public:
     // The caller's progress callback, silent once the run is superseded.
     ProgressCallback progress();
 
-    // Queues the completion of one category on the main queue. The first completion of each
+    // Queues the completion of one category on the completion queue. The first completion of each
     // position counts; after the last, the run finishes (state end, finish line, done).
     void completeCategory(std::size_t position, CategoryResult result);
-    // Finishes a run with no categories at once: 1.0, state end, finish line, done with nothing.
+    // Finishes a run with no categories at once: 1.0 on the main queue, then state end, finish
+    // line and done with nothing on the completion queue.
     void completeEmpty();
 
 private:
     void finish();
+    // Runs `block` on the completion queue; never drops it.
+    void deliver(std::function<void()> block);
 
     const std::int64_t finderID_;
     const std::uint64_t generation_;
@@ -150,7 +174,8 @@ private:
     const PercentServicePtr ticker_;
     const std::size_t categoryCount_;
     const std::string finishLine_;
-    // Touched only on the main queue.
+    const CompletionQueue completionQueue_;
+    // Touched only on the completion queue.
     ScanResults results_;
     std::set<std::size_t> completed_;
     bool finished_ = false;

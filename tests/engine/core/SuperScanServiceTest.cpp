@@ -306,3 +306,69 @@ TEST_F(SuperScanServiceTest, ConcurrentScansOfTwoFeaturesKeepTheirOwnTickers) {
     ASSERT_TRUE(runMainUntil([&] { return !b.done.empty(); }, 5s));
     EXPECT_EQ(secondTicker->currentStep(), 2);
 }
+
+TEST_F(SuperScanServiceTest, CompletionsOnTheCallersQueueComeInCompletionOrderWithDoneRightAfterTheLast) {
+    auto feature = makeFeature(29, 2);
+    Semaphore firstGate(0);
+    std::mutex mutex;
+    std::vector<std::string> events;  // what arrived, and whether on the main thread
+    SuperScanService::ScanCallbacks callbacks{
+        {},
+        {},
+        [&](std::int64_t position, std::int64_t) {
+            std::lock_guard lock(mutex);
+            events.push_back("single " + std::to_string(position) +
+                             (platform::dispatch::isMainThread() ? " main" : ""));
+        },
+        [&](const SuperScanService::ScanResults& results) {
+            std::lock_guard lock(mutex);
+            events.push_back("done " + std::to_string(results.size()) +
+                             (platform::dispatch::isMainThread() ? " main" : ""));
+        }};
+    auto inner = fakeWalk(dispatch);
+    SuperScanService::CategoryWalk walk = [&, inner](const SuperScanService::ScanRunPtr& run, std::size_t position,
+                                                    const CategoryInformationPtr& category, auto merged) {
+        if (position == 0) firstGate.wait();
+        inner(run, position, category, merged);
+    };
+    ASSERT_TRUE(SuperScanService::scanFeature(feature, callbacks, "Start", "Finish", walk, kTick, dispatch));
+    auto arrived = [&](std::size_t count) {
+        return runMainUntil([&] {
+            std::lock_guard lock(mutex);
+            return events.size() >= count;
+        }, 5s);
+    };
+    ASSERT_TRUE(arrived(1));
+    firstGate.signal();
+    ASSERT_TRUE(arrived(3));
+    runMainUntil([] { return false; }, 20ms);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(events, (std::vector<std::string>{"single 1", "single 0", "done 2"}));
+    EXPECT_EQ(SuperScanService::scanStatus(29), static_cast<std::int64_t>(State::end));
+}
+
+TEST_F(SuperScanServiceTest, FeatureWithoutCategoriesCompletesOnTheCallersQueueAfterTheFinalPercent) {
+    auto feature = makeFeature(30, 0);
+    std::mutex mutex;
+    std::vector<std::string> events;
+    SuperScanService::ScanCallbacks callbacks{{},
+                                              [&](float value) {
+                                                  std::lock_guard lock(mutex);
+                                                  events.push_back("percent " + std::to_string(value));
+                                              },
+                                              {},
+                                              [&](const SuperScanService::ScanResults& results) {
+                                                  std::lock_guard lock(mutex);
+                                                  events.push_back(std::string("done ") +
+                                                                   (platform::dispatch::isMainThread() ? "main" : "queue") +
+                                                                   " " + std::to_string(results.size()));
+                                              }};
+    ASSERT_TRUE(SuperScanService::scanFeature(feature, callbacks, "Start", "Finish", fakeWalk(dispatch), 10s, dispatch));
+    ASSERT_TRUE(runMainUntil([&] {
+        std::lock_guard lock(mutex);
+        return events.size() >= 2;
+    }, 5s));
+    runMainUntil([] { return false; }, 20ms);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(events, (std::vector<std::string>{"percent 1.000000", "done queue 0"}));
+}
