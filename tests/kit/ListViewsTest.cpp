@@ -50,20 +50,28 @@ struct Rows : kit::TableViewDataSource, kit::TableViewDelegate {
     bool shouldSelectRow(kit::TableView&, int) override { return selectable; }
 };
 
+// One column of "Cell" cells as wide as the list, over `model`, shown and loaded.
+template <class List, class Model>
+void showList(List& list, Model& model, int width, int height) {
+    list.setFrameShape(QFrame::NoFrame);
+    list.addTableColumn({"main", width});
+    list.registerCellFactory("Cell", [] { return new CountingCell(); });
+    list.setDataSource(&model);
+    list.setDelegate(&model);
+    list.resize(width, height);
+    list.show();
+    list.reloadData();
+}
+
+void showTable(kit::TableView& table, Rows& rows, int viewportHeight = 46 * 5) { showList(table, rows, 200, viewportHeight); }
+
 struct Table {
     Rows rows;
     kit::TableView table;
     explicit Table(int count, int viewportHeight = 46 * 5) {
         CountingCell::made = 0;
         rows.count = count;
-        table.setFrameShape(QFrame::NoFrame);
-        table.addTableColumn({"main", 200});
-        table.registerCellFactory("Cell", [] { return new CountingCell(); });
-        table.setDataSource(&rows);
-        table.setDelegate(&rows);
-        table.resize(200, viewportHeight);
-        table.show();
-        table.reloadData();
+        showTable(table, rows, viewportHeight);
     }
     CountingCell* cell(int row) { return static_cast<CountingCell*>(table.view(0, row, false)); }
 };
@@ -203,14 +211,7 @@ struct Outline {
     explicit Outline(int groups, int childrenEach, int height = 46 * 6) {
         CountingCell::made = 0;
         for (int g = 0; g < groups; ++g) tree.roots.push_back(makeTree(QString::number(g), childrenEach));
-        outline.setFrameShape(QFrame::NoFrame);
-        outline.addTableColumn({"main", 300});
-        outline.registerCellFactory("Cell", [] { return new CountingCell(); });
-        outline.setDataSource(&tree);
-        outline.setDelegate(&tree);
-        outline.resize(300, height);
-        outline.show();
-        outline.reloadData();
+        showList(outline, tree, 300, height);
     }
     QString text(int row) {
         auto* cell = static_cast<CountingCell*>(outline.view(0, row, false));
@@ -315,14 +316,8 @@ TEST(TableView, PooledCellsNeverShowInRowsThatDoNotUseThem) {
     Mixed rows;
     rows.count = 200;
     kit::TableView table;
-    table.addTableColumn({"main", 200});
-    table.registerCellFactory("Cell", [] { return new CountingCell(); });
     table.registerCellFactory("Other", [] { return new CountingCell(); });
-    table.setDataSource(&rows);
-    table.setDelegate(&rows);
-    table.resize(200, 46 * 5);
-    table.show();
-    table.reloadData();
+    showTable(table, rows);
     for (int step = 1; step < 30; ++step) {
         table.verticalScrollBar()->setValue(step * 37);
         const auto [first, count] = table.visibleRows();
@@ -420,13 +415,7 @@ TEST(TableView, RowViewsOfTheDelegateShowTheirRowsLookAndStayBounded) {
         rows.standsIn = standsIn;
         rows.count = 400;
         kit::TableView table;
-        table.addTableColumn({"main", 200});
-        table.registerCellFactory("Cell", [] { return new CountingCell(); });
-        table.setDataSource(&rows);
-        table.setDelegate(&rows);
-        table.resize(200, 46 * 5);
-        table.show();
-        table.reloadData();
+        showTable(table, rows);
         table.selectRow(3);
         auto* bar = table.verticalScrollBar();
         for (const int value : {10, 46 * 5, 46 * 5 + 20, 0, 46 * 40, 46 * 2, bar->maximum(), 30}) {
