@@ -11,7 +11,7 @@ CentralDirectoryFileHeader CentralDirectoryFileHeader::read(SplitData& data, Pos
         CentralDirectoryFileHeader h;
         readSignature(data, position, signature);
         h.version_ = Version{data.readLittleInteger<std::uint16_t>(position)};
-        h.fields_ = FileHeaderFields::read(data, position);
+        h.readFields(data, position);
         h.fileCommentLength_ = data.readLittleInteger<std::uint16_t>(position);
         h.diskNumberStart_ = data.readLittleInteger<std::uint16_t>(position);
         h.internalAttributes_ = InternalFileAttribute(data.readLittleInteger<std::uint16_t>(position));
@@ -25,8 +25,8 @@ CentralDirectoryFileHeader CentralDirectoryFileHeader::read(SplitData& data, Pos
                           static_cast<int>(total), static_cast<int>(recommendedMaxLength));
             debugLog("ReadZIP", line);
         }
-        h.filename_ = data.subdata(position, h.fields_.filenameLength);
-        h.extraField_ = readExtensibleData(data, position, h.fields_.extraFieldLength);
+        h.filename_ = data.subdata(position, h.filenameLength());
+        h.extraField_ = readExtensibleData(data, position, h.extraFieldLength());
         h.fileComment_ = data.subdata(position, h.fileCommentLength_);
         return h;
     });

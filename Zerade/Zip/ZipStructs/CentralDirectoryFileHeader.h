@@ -9,7 +9,7 @@
 namespace zerade {
 
 // One entry of the central directory.
-class CentralDirectoryFileHeader {
+class CentralDirectoryFileHeader : public FileHeaderFields {
 public:
     static constexpr std::uint32_t signature = 0x02014B50;
     static constexpr std::int64_t minLength = 46;
@@ -21,20 +21,11 @@ public:
 
     // Bytes the header occupies, name, extra field and comment included.
     std::int64_t length() const noexcept {
-        return minLength + fields_.filenameLength + fields_.extraFieldLength + fileCommentLength_;
+        return minLength + filenameLength() + extraFieldLength() + fileCommentLength_;
     }
 
+    // The version made by.
     Version version() const noexcept { return version_; }
-    Version versionNeeded() const noexcept { return fields_.versionNeeded; }
-    GeneralPurposeBitFlag flags() const noexcept { return fields_.flags; }
-    CompressionMethod compressionMethod() const noexcept { return fields_.compressionMethod; }
-    MSDOSTime modificationTime() const noexcept { return fields_.modificationTime; }
-    MSDOSDate modificationDate() const noexcept { return fields_.modificationDate; }
-    std::uint32_t crc32checksum() const noexcept { return fields_.crc32checksum; }
-    std::uint32_t compressedSize() const noexcept { return fields_.compressedSize; }
-    std::uint32_t uncompressedSize() const noexcept { return fields_.uncompressedSize; }
-    std::uint16_t filenameLength() const noexcept { return fields_.filenameLength; }
-    std::uint16_t extraFieldLength() const noexcept { return fields_.extraFieldLength; }
     std::uint16_t fileCommentLength() const noexcept { return fileCommentLength_; }
     std::uint16_t diskNumberStart() const noexcept { return diskNumberStart_; }
     InternalFileAttribute internalAttributes() const noexcept { return internalAttributes_; }
@@ -47,7 +38,6 @@ public:
 
 private:
     Version version_;
-    FileHeaderFields fields_;
     std::uint16_t fileCommentLength_ = 0;
     std::uint16_t diskNumberStart_ = 0;
     InternalFileAttribute internalAttributes_;

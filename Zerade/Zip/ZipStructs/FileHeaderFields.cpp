@@ -9,19 +9,17 @@ CompressionMethod readCompressionMethod(SplitData& data, Position& position) {
     return *method;
 }
 
-FileHeaderFields FileHeaderFields::read(SplitData& data, Position& position) {
-    FileHeaderFields f;
-    f.versionNeeded = Version{data.readLittleInteger<std::uint16_t>(position)};
-    f.flags = GeneralPurposeBitFlag(data.readLittleInteger<std::uint16_t>(position));
-    f.compressionMethod = readCompressionMethod(data, position);
-    f.modificationTime = MSDOSTime{data.readLittleInteger<std::uint16_t>(position)};
-    f.modificationDate = MSDOSDate{data.readLittleInteger<std::uint16_t>(position)};
-    f.crc32checksum = data.readLittleInteger<std::uint32_t>(position);
-    f.compressedSize = data.readLittleInteger<std::uint32_t>(position);
-    f.uncompressedSize = data.readLittleInteger<std::uint32_t>(position);
-    f.filenameLength = data.readLittleInteger<std::uint16_t>(position);
-    f.extraFieldLength = data.readLittleInteger<std::uint16_t>(position);
-    return f;
+void FileHeaderFields::readFields(SplitData& data, Position& position) {
+    versionNeeded_ = Version{data.readLittleInteger<std::uint16_t>(position)};
+    flags_ = GeneralPurposeBitFlag(data.readLittleInteger<std::uint16_t>(position));
+    compressionMethod_ = readCompressionMethod(data, position);
+    modificationTime_ = MSDOSTime{data.readLittleInteger<std::uint16_t>(position)};
+    modificationDate_ = MSDOSDate{data.readLittleInteger<std::uint16_t>(position)};
+    crc32checksum_ = data.readLittleInteger<std::uint32_t>(position);
+    compressedSize_ = data.readLittleInteger<std::uint32_t>(position);
+    uncompressedSize_ = data.readLittleInteger<std::uint32_t>(position);
+    filenameLength_ = data.readLittleInteger<std::uint16_t>(position);
+    extraFieldLength_ = data.readLittleInteger<std::uint16_t>(position);
 }
 
 }  // namespace zerade
