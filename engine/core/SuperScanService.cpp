@@ -182,7 +182,15 @@ void SuperScanService::walkCategoryFolders(const ScanRunPtr& run, const FeatureI
                                            EnumerationOptions options, Filter filter,
                                            const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
                                            std::function<void(const RootRecords&, const RootTotals&)> merged) {
-    const std::vector<URL> urls = category->urls;
+    walkCategoryFolders(run, featureInfo, category, category->urls, keys, options, std::move(filter), dispatch,
+                        std::move(merged));
+}
+
+void SuperScanService::walkCategoryFolders(const ScanRunPtr& run, const FeatureInformationPtr& featureInfo,
+                                           const CategoryInformationPtr& category, const std::vector<URL>& urls,
+                                           const URLResourceKeySet& keys, EnumerationOptions options, Filter filter,
+                                           const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
+                                           std::function<void(const RootRecords&, const RootTotals&)> merged) {
     if (urls.empty()) {
         run->step();
         merged({}, {});

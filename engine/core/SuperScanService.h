@@ -122,6 +122,12 @@ public:
                                     EnumerationOptions options, Filter filter,
                                     const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
                                     std::function<void(const RootRecords&, const RootTotals&)> merged);
+    // The same over folders the scanner chose for the category instead of its own.
+    static void walkCategoryFolders(const ScanRunPtr& run, const FeatureInformationPtr& featureInfo,
+                                    const CategoryInformationPtr& category, const std::vector<URL>& urls,
+                                    const URLResourceKeySet& keys, EnumerationOptions options, Filter filter,
+                                    const std::shared_ptr<threadloom::SerialGCDService>& dispatch,
+                                    std::function<void(const RootRecords&, const RootTotals&)> merged);
 
     // Concatenates the roots' records (in root order) renumbering them 0, 1, 2 … and sums the totals
     // into one record for the empty URL.

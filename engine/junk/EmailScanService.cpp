@@ -1,7 +1,6 @@
 #include "engine/junk/EmailScanService.h"
 
 #include "engine/core/CategoryInfomationKind.h"
-#include "engine/junk/CategoryRootWalk.h"
 #include "platform/foundation/KnownLocations.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -29,7 +28,7 @@ void EmailScanService::scanProEmailJunk(const FeatureInformationPtr& featureInfo
         featureInfo, {std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done)},
         "Email Scan Start", "Email Scan Finish",
         [featureInfo, dispatch](const ScanRunPtr& run, std::size_t, const CategoryInformationPtr& category,
-                                CategoryRootWalk::Merged merged) {
+                                std::function<void(const RootRecords&, const RootTotals&)> merged) {
             URLResourceKeySet keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
                                    URLResourceKey::EffectiveIcon, URLResourceKey::IsDirectory,
                                    URLResourceKey::IsPackage};
@@ -38,14 +37,14 @@ void EmailScanService::scanProEmailJunk(const FeatureInformationPtr& featureInfo
                 keys.insert(URLResourceKey::Path);
                 const URL mail =
                     URL::fileURL(platform::foundation::KnownLocations::home() + "/Library/Mail", true);
-                CategoryRootWalk::walk(featureInfo, run, category, {mail}, keys, EnumerationOptions::None,
-                                       &attachmentsFilter, dispatch, std::move(merged));
+                walkCategoryFolders(run, featureInfo, category, std::vector<URL>{mail}, keys,
+                                    EnumerationOptions::None, &attachmentsFilter, dispatch,
+                                    std::move(merged));
             } else {
-                CategoryRootWalk::walk(featureInfo, run, category, category->urls, keys,
-                                       EnumerationOptions::SkipHidden |
-                                           EnumerationOptions::SkipPackageContents |
-                                           EnumerationOptions::DirectChildrenOnly,
-                                       &filter, dispatch, std::move(merged));
+                walkCategoryFolders(run, featureInfo, category, keys,
+                                    EnumerationOptions::SkipHidden | EnumerationOptions::SkipPackageContents |
+                                        EnumerationOptions::DirectChildrenOnly,
+                                    &filter, dispatch, std::move(merged));
             }
         },
         tickInterval);

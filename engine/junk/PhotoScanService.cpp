@@ -1,6 +1,5 @@
 #include "engine/junk/PhotoScanService.h"
 
-#include "engine/junk/CategoryRootWalk.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/KnownLocations.h"
 
@@ -37,15 +36,15 @@ void PhotoScanService::scanProiPhotoJunk(const FeatureInformationPtr& featureInf
         featureInfo, {std::move(progress), std::move(showPercent), std::move(singleDone), std::move(done)},
         "Photos Scan Start", "Photos Scan Finish",
         [featureInfo, dispatch](const ScanRunPtr& run, std::size_t, const CategoryInformationPtr& category,
-                                CategoryRootWalk::Merged merged) {
+                                std::function<void(const RootRecords&, const RootTotals&)> merged) {
             std::vector<URL> roots;
             if (const auto library = getPhotoslibraryPath()) {
                 for (const std::string* folder :
                      {&osx12PhotoPath1, &osx12PhotoPath2, &osx12PhotoPath3, &osx12PhotoPath4})
                     roots.push_back(library->appendingPathComponent(*folder, true));
             }
-            CategoryRootWalk::walk(featureInfo, run, category, roots, keys, EnumerationOptions::SkipHidden,
-                                   &photoFilter, dispatch, std::move(merged));
+            walkCategoryFolders(run, featureInfo, category, roots, keys, EnumerationOptions::SkipHidden,
+                                &photoFilter, dispatch, std::move(merged));
         },
         tickInterval);
 }

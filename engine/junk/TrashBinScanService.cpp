@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "engine/core/CategoryInfomationKind.h"
-#include "engine/junk/CategoryRootWalk.h"
 
 namespace kelvra {
 
@@ -50,22 +49,22 @@ void TrashBinScanService::scanProTrashBin(const FeatureInformationPtr& featureIn
         featureInfo, {std::move(progress), std::move(showPercent), nullptr, std::move(fill)},
         "Trash Scan Start", "Trash Scan Finish",
         [featureInfo, dispatch](const ScanRunPtr& run, std::size_t, const CategoryInformationPtr& category,
-                                CategoryRootWalk::Merged merged) {
+                                std::function<void(const RootRecords&, const RootTotals&)> merged) {
             const bool keepDeletable =
                 category->kind == static_cast<std::int64_t>(CategoryInfomationKind::OtherTrashBin);
-            CategoryRootWalk::walk(featureInfo, run, category, category->urls, keys, EnumerationOptions::None,
-                                   &trashFilter, dispatch,
-                                   [keepDeletable, merged = std::move(merged)](const RootRecords& records,
-                                                                               const RootTotals& totals) {
-                                       // Only a category of another volume's trash keeps the walk's
-                                       // deletability.
-                                       if (!keepDeletable) {
-                                           for (const auto& [root, list] : records)
-                                               for (const FileInformationPtr& record : list)
-                                                   record->canDelete = false;
-                                       }
-                                       merged(records, totals);
-                                   });
+            walkCategoryFolders(run, featureInfo, category, keys, EnumerationOptions::None, &trashFilter,
+                                dispatch,
+                                [keepDeletable, merged = std::move(merged)](const RootRecords& records,
+                                                                            const RootTotals& totals) {
+                                    // Only a category of another volume's trash keeps the walk's
+                                    // deletability.
+                                    if (!keepDeletable) {
+                                        for (const auto& [root, list] : records)
+                                            for (const FileInformationPtr& record : list)
+                                                record->canDelete = false;
+                                    }
+                                    merged(records, totals);
+                                });
         },
         tickInterval);
 }
