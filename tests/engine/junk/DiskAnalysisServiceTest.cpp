@@ -104,7 +104,7 @@ TEST(DiskAnalysisService, TwoFilesGiveARootOfTheirSumNumberedInMergeOrder) {
 
 TEST(DiskAnalysisService, NestedFoldersAreNumberedInPreOrderAndHiddenItemsAndLinksCount) {
     testsupport::TempDir dir;
-    dir.write("scan/sub/inner/file.bin", "1234567");
+    dir.write("scan/sub/inner/file #1.bin", "1234567");
     dir.write("scan/sub/.hidden", "xy");
     dir.write("scan/z.txt", "z");
     std::filesystem::create_symlink("/usr", dir.path() / "scan/sub/link");  // measured as the link itself
@@ -146,6 +146,11 @@ TEST(DiskAnalysisService, NestedFoldersAreNumberedInPreOrderAndHiddenItemsAndLin
         auto current = stack.back();
         stack.pop_back();
         EXPECT_EQ(current->finderID(), expected++) << current->title;
+        if (auto parent = current->parentFileInfo.lock()) {
+            const std::string path = parent->url.path() + "/" + current->title;
+            const bool folder = std::filesystem::is_directory(std::filesystem::symlink_status(path));
+            EXPECT_EQ(current->url, URL::fileURL(path, folder)) << path;
+        }
         for (auto it = current->childrens.rbegin(); it != current->childrens.rend(); ++it) stack.push_back(*it);
     }
     EXPECT_EQ(expected, 7);
