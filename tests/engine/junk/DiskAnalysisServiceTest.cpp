@@ -3,28 +3,23 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "JunkScanFixture.h"
 #include "TempDir.h"
 #include "engine/core/CategoryInfomationKind.h"
 #include "engine/core/FilesKind.h"
-#include "engine/core/LogService.h"
 #include "engine/junk/DiskAnalysisService.h"
 #include "platform/dispatch/Semaphore.h"
 
 using namespace kelvra;
+using junktest::makeDispatch;
+using junktest::makeFeature;
 using platform::dispatch::Semaphore;
 using platform::foundation::URL;
 using namespace std::chrono_literals;
 
 namespace {
-
-FeatureInformationPtr makeFeature(std::int64_t finderID) {
-    return std::make_shared<FeatureInformation>(finderID, 1, "", "Disk", "", std::vector<CategoryInformationPtr>{},
-                                                nullptr, std::any());
-}
 
 struct Outcome {
     std::vector<std::string> progress;
@@ -32,10 +27,6 @@ struct Outcome {
     std::vector<std::int64_t> done;
     Semaphore finished{0};
 };
-
-std::shared_ptr<threadloom::SerialGCDService> makeDispatch() {
-    return std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
-}
 
 void scan(const FeatureInformationPtr& feature, const std::filesystem::path& path, Outcome& outcome,
           const std::shared_ptr<threadloom::SerialGCDService>& dispatch) {
@@ -215,12 +206,9 @@ TEST(DiskAnalysisService, StopCompletesOnceWithZeroAndARestartSupersedesTheOldRu
     EXPECT_EQ(stopped.percents, std::vector<float>{1.0f / 3.0f});
     EXPECT_TRUE(refused.done.empty() && refused.percents.empty());
     EXPECT_EQ(feature->categoryInfo.size(), 1u) << "only the finished run adds a category";
-    LogService::shard().flush();
-    std::ifstream in(LogService::shard().logPath().path());
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_NE(log.str().find("scanDiskAnalysisService Scanning\n"), std::string::npos);
-    EXPECT_NE(log.str().find("DiskAnalysisService stopDiskAnalysis Supend\n"), std::string::npos);
+    const std::string log = junktest::engineLogText();
+    EXPECT_NE(log.find("scanDiskAnalysisService Scanning\n"), std::string::npos);
+    EXPECT_NE(log.find("DiskAnalysisService stopDiskAnalysis Supend\n"), std::string::npos);
 }
 
 TEST(DiskAnalysisService, PruningCountsOnlyWhatWasReallyDeleted) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "TempDir.h"
 #include "engine/core/CategoryInformation.h"
 #include "engine/core/FeatureInformation.h"
+#include "engine/core/LogService.h"
 #include "engine/core/SuperScanService.h"
 #include "platform/dispatch/Dispatch.h"
 #include "threading/SerialGCDService.h"
@@ -100,6 +103,15 @@ inline std::vector<std::string> titles(const std::vector<kelvra::FileInformation
     for (const auto& record : records) names.push_back(record->title);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Everything the engine log holds so far.
+inline std::string engineLogText() {
+    kelvra::LogService::shard().flush();
+    std::ifstream in(kelvra::LogService::shard().logPath().path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 inline std::shared_ptr<threadloom::SerialGCDService> makeDispatch() {

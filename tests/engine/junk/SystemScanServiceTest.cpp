@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "JunkScanFixture.h"
 #include "engine/core/CategoryInfomationKind.h"
 #include "engine/core/FilesKind.h"
-#include "engine/core/LogService.h"
 #include "engine/junk/SystemScanService.h"
 
 using namespace kelvra;
@@ -191,10 +188,7 @@ TEST_F(SystemScanServiceTest, StopStillDeliversEveryCategoryAndOneDoneAndEndsThe
     }
     EXPECT_EQ(SuperScanService::scanStatus(340), static_cast<std::int64_t>(State::end));
 
-    LogService::shard().flush();
-    std::ifstream in(LogService::shard().logPath().path());
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_NE(log.str().find(":Info>:System Scan Start\n"), std::string::npos);
-    EXPECT_NE(log.str().find(":Info>:System Scan Finish\n"), std::string::npos);
+    const std::string log = engineLogText();
+    EXPECT_NE(log.find(":Info>:System Scan Start\n"), std::string::npos);
+    EXPECT_NE(log.find(":Info>:System Scan Finish\n"), std::string::npos);
 }
