@@ -12,6 +12,15 @@ using platform::foundation::URL;
 using platform::foundation::Volume;
 using platform::foundation::Volumes;
 
+namespace {
+
+bool isRealFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 void TrashBinScanService::scanTrashBin(const FeatureInformationPtr& featureInfo, const std::string& version,
                                        ProgressCallback progress, ShowPercentCallback showPercent,
                                        SingleDoneCallback singleDone, TrashDone done,
@@ -82,9 +91,11 @@ std::vector<std::pair<URL, std::string>> TrashBinScanService::getUSBInfo(const s
         if (volume.isMain || mount.size() <= 1 || mount.rfind("/System/", 0) == 0 || mount == "/System")
             continue;
         std::vector<std::string> folders = Volumes::trashFolders(volume, uid);
-        const std::string targetTrash = mount + "/.Trashes/" + std::to_string(uid);
-        struct stat info {};
-        if (::lstat(targetTrash.c_str(), &info) == 0) folders.push_back(targetTrash);
+        // Real folders only, no link on the way: a link planted on a volume would otherwise make
+        // files elsewhere look like deletable trash.
+        const std::string trashes = mount + "/.Trashes";
+        const std::string targetTrash = trashes + "/" + std::to_string(uid);
+        if (isRealFolder(trashes) && isRealFolder(targetTrash)) folders.push_back(targetTrash);
         for (const std::string& folder : folders) {
             result.emplace_back(URL::fileURL(folder, true), volume.name());
         }

@@ -45,7 +45,8 @@ public:
 
     // The current user's trash folders on mounted volumes other than the main one (and other than
     // those mounted under /System): each volume's freedesktop trash folders that exist, and its
-    // "<mount>/.Trashes/<uid>" when that exists; paired with the volume's name, in volume order.
+    // "<mount>/.Trashes/<uid>" when that is a folder (neither it nor .Trashes a link); paired with
+    // the volume's name, in volume order.
     static std::vector<std::pair<platform::foundation::URL, std::string>> getUSBInfo();
     static std::vector<std::pair<platform::foundation::URL, std::string>> getUSBInfo(
         const std::vector<platform::foundation::Volume>& volumes);

@@ -204,8 +204,12 @@ std::vector<std::string> Volumes::trashFolders(const Volume& volume, uid_t uid) 
     // The shared .Trash only counts when it is a real sticky folder, so nobody can plant a link there.
     const std::string shared = top + "/.Trash";
     if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) {
-        const std::string files = shared + "/" + id + "/files";
-        if (::lstat(files.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) result.push_back(files);
+        // Anyone may add to the sticky folder: the user's own entry must be a real folder too.
+        const std::string mine = shared + "/" + id;
+        const std::string files = mine + "/files";
+        if (::lstat(mine.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            ::lstat(files.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            result.push_back(files);
     }
     const std::string own = top + "/.Trash-" + id + "/files";
     if (::lstat(own.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {

@@ -52,7 +52,8 @@ public:
     static bool isRemovableDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
 
     // The freedesktop trash folders of `uid` on a volume that exist now: "<mount>/.Trash/<uid>/files"
-    // (only when .Trash is a real sticky folder) and "<mount>/.Trash-<uid>/files".
+    // (only when .Trash is a real sticky folder and <uid> in it a real folder) and
+    // "<mount>/.Trash-<uid>/files".
     static std::vector<std::string> trashFolders(const Volume& volume, uid_t uid);
 
     static bool isPseudoFileSystem(std::string_view type);

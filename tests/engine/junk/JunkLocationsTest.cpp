@@ -57,14 +57,35 @@ TEST(TrashBinScanService, OtherVolumeTrashFoldersFromMountTable) {
     std::filesystem::create_directories(backup + "/.Trashes/" + uid);
     std::filesystem::create_directories(stick + "/.Trash-" + uid + "/files");
     std::filesystem::create_directories(empty);
+    // Volumes whose trash is a link to folders elsewhere: listing them would offer those files as
+    // deletable trash.
+    const std::string elsewhere = (dir.path() / "Home").string();
+    std::filesystem::create_directories(elsewhere + "/" + uid + "/files");
+    std::filesystem::create_directories(elsewhere + "/files");
+    const std::string linkedUid = (dir.path() / "Volumes/LinkedUid").string();
+    std::filesystem::create_directories(linkedUid + "/.Trashes");
+    std::filesystem::create_directory_symlink(elsewhere, linkedUid + "/.Trashes/" + uid);
+    const std::string linkedTop = (dir.path() / "Volumes/LinkedTop").string();
+    std::filesystem::create_directories(linkedTop);
+    std::filesystem::create_directory_symlink(elsewhere, linkedTop + "/.Trashes");
+    const std::string shared = (dir.path() / "Volumes/Shared").string();
+    std::filesystem::create_directories(shared + "/.Trash");
+    std::filesystem::permissions(shared + "/.Trash", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::create_directory_symlink(elsewhere, shared + "/.Trash/" + uid);
 
-    const std::string table = "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                              "21 20 8:2 / /System/Volumes/Data rw - ext4 /dev/sda2 rw\n"
-                              "22 20 8:3 / " + backup + " rw - ext4 /dev/sdb1 rw\n"
-                              "23 20 8:4 / " + stick + " rw - vfat /dev/sdc1 rw\n"
-                              "24 20 8:5 / " + empty + " rw - ext4 /dev/sdd1 rw\n";
+    std::string table = "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                        "21 20 8:2 / /System/Volumes/Data rw - ext4 /dev/sda2 rw\n"
+                        "22 20 8:3 / " + backup + " rw - ext4 /dev/sdb1 rw\n"
+                        "23 20 8:4 / " + stick + " rw - vfat /dev/sdc1 rw\n"
+                        "24 20 8:5 / " + empty + " rw - ext4 /dev/sdd1 rw\n";
+    int minor = 6;
+    for (const std::string& mount : {linkedUid, linkedTop, shared}) {
+        table += std::to_string(19 + minor) + " 20 8:" + std::to_string(minor) + " / " + mount +
+                 " rw - ext4 /dev/sde" + std::to_string(minor) + " rw\n";
+        ++minor;
+    }
     const auto volumes = platform::foundation::Volumes::parseMountInfo(table, (dir.path() / "sys").string());
-    ASSERT_EQ(volumes.size(), 5u);
+    ASSERT_EQ(volumes.size(), 8u);
 
     const auto trashes = TrashBinScanService::getUSBInfo(volumes);
     ASSERT_EQ(trashes.size(), 2u);
