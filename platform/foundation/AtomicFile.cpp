@@ -69,8 +69,15 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 bool readWholeFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking and read only when it is a regular file: a pipe in its place would
+    // hold the reader for ever, a device could feed it without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     out.clear();
     char buffer[65536];
     for (;;) {

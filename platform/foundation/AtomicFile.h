@@ -10,7 +10,8 @@ namespace platform::foundation {
 // An existing file keeps its mode; a new one gets 0666 less the umask.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// Reads a whole file; nothing when it cannot be opened or read.
+// Reads a whole regular file (a link to one is followed); nothing when it cannot be opened or
+// read, or is a pipe, device or folder.
 bool readWholeFile(const std::string& path, std::string& out);
 
 }  // namespace platform::foundation

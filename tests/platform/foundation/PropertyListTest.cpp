@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "TempDir.h"
 #include "platform/foundation/PropertyList.h"
@@ -122,6 +126,33 @@ TEST(PropertyList, RejectsWhatIsNoPropertyList) {
         EXPECT_FALSE(PropertyList::parse(bytes));
     }
     EXPECT_FALSE(PropertyList::readFile((dir.path() / "missing.plist").string()));
+}
+
+TEST(PropertyList, ReadsOnlyRegularFiles) {
+    testsupport::TempDir dir;
+    const std::string pipe = (dir.path() / "pipe.plist").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(PropertyList(PropertyList::Dictionary{{"a", 1}})
+                    .writeFile((dir.path() / "real.plist").string(), PropertyList::Format::Xml));
+    std::filesystem::create_symlink(dir.path() / "real.plist", dir.path() / "link.plist");
+    struct Case {
+        std::string path;
+        bool read;
+    };
+    for (const Case& c : std::vector<Case>{{pipe, false},
+                                           {dir.path().string(), false},
+                                           {(dir.path() / "link.plist").string(), true}}) {
+        SCOPED_TRACE(c.path);
+        // A pipe with no writer must not hold the reader; should it, a writer's open and close
+        // releases it so the test ends.
+        auto result = std::async(std::launch::async, [&c] { return PropertyList::readFile(c.path).has_value(); });
+        const bool returned = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!returned && c.path == pipe) ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        EXPECT_TRUE(returned);
+        if (returned) {
+            EXPECT_EQ(result.get(), c.read);
+        }
+    }
 }
 
 TEST(PropertyList, WriteFileIsAtomicAndKeepsTheMode) {
