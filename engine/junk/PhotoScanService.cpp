@@ -50,9 +50,11 @@ void PhotoScanService::scanProiPhotoJunk(const FeatureInformationPtr& featureInf
 }
 
 std::optional<URL> PhotoScanService::getPhotoslibraryPath() {
+    // A Pictures folder that is a link (to another disk, say) is listed like the folder itself.
     DirectoryEnumerator pictures(platform::foundation::KnownLocations::home() + "/Pictures",
                                  EnumerationOptions::DirectChildrenOnly | EnumerationOptions::SkipHidden |
-                                     EnumerationOptions::SkipPackageContents);
+                                     EnumerationOptions::SkipPackageContents,
+                                 {}, true);
     std::optional<URL> library;
     while (const auto* entry = pictures.next()) {
         if (entry->name.find("photoslibrary") != std::string::npos) {

@@ -33,6 +33,13 @@ TEST(PhotoScanService, LibraryIsTheLastVisibleMatchingEntry) {
     std::filesystem::create_directories(dir.path() / "Pictures/Z.photoslibrary");
     EXPECT_EQ(PhotoScanService::getPhotoslibraryPath()->absoluteString(),
               URL::fileURL((dir.path() / "Pictures/Z.photoslibrary").string(), true).absoluteString());
+
+    // Pictures kept on another disk through a link.
+    std::filesystem::rename(dir.path() / "Pictures", dir.path() / "Disk");
+    std::filesystem::create_directory_symlink(dir.path() / "Disk", dir.path() / "Pictures");
+    const auto linked = PhotoScanService::getPhotoslibraryPath();
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->path(), (dir.path() / "Pictures/Z.photoslibrary").string());
 }
 
 TEST(PhotoScanService, NameFilterIsCaseSensitiveSubstrings) {
