@@ -56,6 +56,14 @@ function(kelvra_test name)
   else()
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Qt tests talk to the session bus (fake portals and file managers claim well-known names), so
+  # each test process gets a private bus of its own and parallel tests cannot answer each other.
+  if(T_QT)
+    find_program(KELVRA_DBUS_RUN_SESSION dbus-run-session)
+    if(KELVRA_DBUS_RUN_SESSION)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KELVRA_DBUS_RUN_SESSION};--")
+    endif()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
