@@ -1,0 +1,74 @@
+#pragma once
+
+#include "KelvraVersion.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <cstdlib>
+
+// Screen tests grab what they show to build-test/artifacts/<area>/<name>.png, so a person can look
+// at every screen after a run, and assert on the returned image.
+namespace screengrab {
+
+inline QString artifactsFolder(const QString& area) {
+    return QStringLiteral(KELVRA_BINARY_DIR "/artifacts/") + area;
+}
+
+// Renders `widget` (shown or not) and writes it as <area>/<name>.png; returns the image, or a null
+// image when the folder or file cannot be written.
+inline QImage grab(QWidget& widget, const QString& area, const QString& name) {
+    widget.ensurePolished();
+    QImage image = widget.grab().toImage();
+    const QString folder = artifactsFolder(area);
+    if (!QDir().mkpath(folder) || !image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) {
+        return {};
+    }
+    return image;
+}
+
+// Mean lightness (0..255) of an image: lets tests say a Dark look is darker than the Light one.
+inline double meanLightness(const QImage& image) {
+    if (image.isNull()) {
+        return 0.0;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            sum += qGray(line[x]);
+        }
+    }
+    return sum / (double(rgb.width()) * rgb.height());
+}
+
+// True when every pixel has the same colour: a blank or unpainted screen.
+inline bool isOneFlatColour(const QImage& image) {
+    if (image.isNull()) {
+        return true;
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (line[x] != first) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Colours within `tolerance` per channel.
+inline bool near(QColor a, QColor b, int tolerance = 1) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace screengrab
