@@ -41,7 +41,8 @@ std::vector<std::uint8_t> decompressed(const std::vector<std::uint8_t>& data) {
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> gzipped(const std::vector<std::uint8_t>& data, int level, int wBits) {
+std::optional<std::vector<std::uint8_t>> gzipped(const std::vector<std::uint8_t>& data, int level,
+                                                 int wBits) {
     if (data.empty()) return std::vector<std::uint8_t>{};
     if (data.size() > std::numeric_limits<uInt>::max()) return std::nullopt;
     z_stream zs{};

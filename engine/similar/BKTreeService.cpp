@@ -1,8 +1,8 @@
 #include "engine/similar/BKTreeService.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/similar/SimilarScanService.h"
 
@@ -17,7 +17,8 @@ bool BKTreeService::put(const SimilarNodePtr& node) {
     return same;
 }
 
-int BKTreeService::calculateGrayHamming(const std::vector<int>& pic1, const std::vector<int>& pic2, int thresold) {
+int BKTreeService::calculateGrayHamming(const std::vector<int>& pic1, const std::vector<int>& pic2,
+                                        int thresold) {
     int count = 0;
     const std::size_t length = std::min(pic1.size(), pic2.size());
     for (std::size_t i = 0; i < length; ++i)
@@ -25,7 +26,8 @@ int BKTreeService::calculateGrayHamming(const std::vector<int>& pic1, const std:
     return count;
 }
 
-std::tuple<int, int, int> BKTreeService::calculateMean(const std::vector<int>& pic1, const std::vector<int>& pic2) {
+std::tuple<int, int, int> BKTreeService::calculateMean(const std::vector<int>& pic1,
+                                                       const std::vector<int>& pic2) {
     if (pic1.empty() || pic2.empty()) return {0, 0, 0};
     long long s1 = 0, s2 = 0;
     for (int value : pic1) s1 += value;
@@ -35,8 +37,8 @@ std::tuple<int, int, int> BKTreeService::calculateMean(const std::vector<int>& p
     return {std::abs(m1 - m2), m1, m2};
 }
 
-std::tuple<int, int, int> BKTreeService::calculateLeft(const std::vector<int>& pic1, const std::vector<int>& pic2,
-                                                       int width, int height) {
+std::tuple<int, int, int> BKTreeService::calculateLeft(const std::vector<int>& pic1,
+                                                       const std::vector<int>& pic2, int width, int height) {
     if (width < 1 || height < 1) return {0, 0, 0};
     auto blockSum = [width, height](const std::vector<int>& values) {
         long long sum = 0;

@@ -21,7 +21,8 @@ public:
     // Positions i of pic1 at which pic1[i] and pic2[i] differ by more than `thresold`.
     static int calculateGrayHamming(const std::vector<int>& pic1, const std::vector<int>& pic2, int thresold);
     // (|m1 − m2|, m1, m2) of the truncated means; both lists non-empty.
-    static std::tuple<int, int, int> calculateMean(const std::vector<int>& pic1, const std::vector<int>& pic2);
+    static std::tuple<int, int, int> calculateMean(const std::vector<int>& pic1,
+                                                   const std::vector<int>& pic2);
     // The same over the leftmost `height` values of each of the first `width` rows of `width` values.
     static std::tuple<int, int, int> calculateLeft(const std::vector<int>& pic1, const std::vector<int>& pic2,
                                                    int width, int height);

@@ -48,25 +48,27 @@ void LSHService::generaTable(const std::shared_ptr<threadloom::SerialGCDService>
     const std::size_t total = similarNodes.size();
     auto finish = std::make_shared<std::function<void()>>(std::move(allFinish));
     for (std::size_t position = 0; position < total; ++position) {
-        platform::dispatch::globalQueue()->async([self = shared_from_this(), serialQueue, node = similarNodes[position],
-                                                  position, threshold, total, finish] {
+        platform::dispatch::globalQueue()->async([self = shared_from_this(), serialQueue,
+                                                  node = similarNodes[position], position, threshold, total,
+                                                  finish] {
             std::vector<std::pair<int, std::int64_t>> entries;
             const auto combinations = self->traverseInfo(threshold, 0, node->cutArray);
             entries.reserve(combinations.size());
             for (std::size_t table = 0; table < combinations.size(); ++table)
                 entries.emplace_back(static_cast<int>(table), arrayBinary2Dec(combinations[table]));
-            SimilarScanService::guardedMerge(serialQueue, [self, entries = std::move(entries), position, total,
-                                                           finish] {
-                ++self->buildCount_;
-                for (const auto& [table, key] : entries) self->tableDicts_[table][key].push_back(position);
-                if (self->buildCount_ == total && *finish) (*finish)();
-            });
+            SimilarScanService::guardedMerge(serialQueue,
+                                             [self, entries = std::move(entries), position, total, finish] {
+                                                 ++self->buildCount_;
+                                                 for (const auto& [table, key] : entries)
+                                                     self->tableDicts_[table][key].push_back(position);
+                                                 if (self->buildCount_ == total && *finish) (*finish)();
+                                             });
         });
     }
 }
 
-std::vector<std::vector<int>> LSHService::traverseInfo(int traverseValue, int traverseCount,
-                                                       const std::vector<std::vector<int>>& fingerprintArray) const {
+std::vector<std::vector<int>> LSHService::traverseInfo(
+    int traverseValue, int traverseCount, const std::vector<std::vector<int>>& fingerprintArray) const {
     std::vector<std::vector<int>> combinations;
     if (run_ && run_->isSuspended()) return combinations;
     if (traverseCount >= traverseValue - 1) {
@@ -87,8 +89,8 @@ std::vector<std::vector<int>> LSHService::traverseInfo(int traverseValue, int tr
     return combinations;
 }
 
-void LSHService::search(std::vector<SimilarNodePtr> similarNodes, int cutLength, int tableThrethod, int threthold,
-                        const std::shared_ptr<threadloom::SerialGCDService>& serialQueue,
+void LSHService::search(std::vector<SimilarNodePtr> similarNodes, int cutLength, int tableThrethod,
+                        int threthold, const std::shared_ptr<threadloom::SerialGCDService>& serialQueue,
                         std::function<void(const SearchResult&)> finish) {
     if ((run_ && run_->isSuspended()) || similarNodes.empty() || cutLength <= 0) {
         if (finish) finish({});
@@ -102,13 +104,14 @@ void LSHService::search(std::vector<SimilarNodePtr> similarNodes, int cutLength,
     auto done = std::make_shared<std::function<void(const SearchResult&)>>(std::move(finish));
     const std::uint64_t seed = run_ ? run_->seed() : std::random_device()();
     for (std::size_t batch = 0; batch < batches; ++batch) {
-        platform::dispatch::globalQueue()->async([self = shared_from_this(), serialQueue, nodes, batch, batchSize,
-                                                  batches, tableThrethod, threthold, seed, done] {
+        platform::dispatch::globalQueue()->async([self = shared_from_this(), serialQueue, nodes, batch,
+                                                  batchSize, batches, tableThrethod, threthold, seed, done] {
             SearchResult batchResult;
             if (!(self->run_ && self->run_->isSuspended())) {
                 // One generator per batch, seeded from the run and the batch, so a seeded run gives
                 // the same probes whatever thread takes which batch.
-                std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                std::seed_seq sequence{static_cast<std::uint32_t>(seed),
+                                       static_cast<std::uint32_t>(seed >> 32),
                                        static_cast<std::uint32_t>(batch)};
                 std::mt19937_64 generator(sequence);
                 const std::size_t end = std::min(nodes->size(), (batch + 1) * batchSize);
@@ -125,8 +128,8 @@ void LSHService::search(std::vector<SimilarNodePtr> similarNodes, int cutLength,
                         auto found = table.find(key);
                         if (found == table.end()) continue;
                         for (std::size_t candidate : found->second)
-                            if (BKTreeService::calculateGrayHamming(probe.fingerprint,
-                                                                    (*nodes)[candidate]->fingerprint, 0) <= threthold)
+                            if (BKTreeService::calculateGrayHamming(
+                                    probe.fingerprint, (*nodes)[candidate]->fingerprint, 0) <= threthold)
                                 members.insert(candidate);
                     }
                     if (members.size() < 2) continue;
@@ -136,11 +139,13 @@ void LSHService::search(std::vector<SimilarNodePtr> similarNodes, int cutLength,
                     batchResult[head].insert(members.begin(), members.end());
                 }
             }
-            SimilarScanService::guardedMerge(serialQueue, [self, batchResult = std::move(batchResult), batches, done] {
-                ++self->searchCount_;
-                for (const auto& [head, members] : batchResult) self->result_[head].insert(members.begin(), members.end());
-                if (self->searchCount_ == batches && *done) (*done)(self->result_);
-            });
+            SimilarScanService::guardedMerge(
+                serialQueue, [self, batchResult = std::move(batchResult), batches, done] {
+                    ++self->searchCount_;
+                    for (const auto& [head, members] : batchResult)
+                        self->result_[head].insert(members.begin(), members.end());
+                    if (self->searchCount_ == batches && *done) (*done)(self->result_);
+                });
         });
     }
 }
@@ -151,6 +156,8 @@ std::int64_t LSHService::arrayBinary2Dec(const std::vector<int>& array) {
     return value;
 }
 
-std::string LSHService::getHashString(const std::vector<int>& fingerprint) { return BKTreeService::getHashString(fingerprint); }
+std::string LSHService::getHashString(const std::vector<int>& fingerprint) {
+    return BKTreeService::getHashString(fingerprint);
+}
 
 }  // namespace kelvra

@@ -78,7 +78,8 @@ std::tuple<int, int, int> OldBKTreeService::calculateHamming(const std::vector<i
     return {SimilarNode::calculateHamming(pic1, pic2), 0, 0};
 }
 
-std::unique_ptr<OldBKTreeService> OldBKTreeService::mkBKTree(const std::map<std::string, std::vector<int>>& elems) {
+std::unique_ptr<OldBKTreeService> OldBKTreeService::mkBKTree(
+    const std::map<std::string, std::vector<int>>& elems) {
     auto tree = std::make_unique<OldBKTreeService>();
     for (const auto& [entry, fingerprint] : elems) tree->put(fingerprint, entry);
     return tree;

@@ -36,7 +36,8 @@ public:
     std::vector<std::string> query(const std::vector<int>& term, const std::string& name, int threshold);
     void nodeCount(const OldNode& node);
 
-    static std::tuple<int, int, int> calculateHamming(const std::vector<int>& pic1, const std::vector<int>& pic2);
+    static std::tuple<int, int, int> calculateHamming(const std::vector<int>& pic1,
+                                                      const std::vector<int>& pic2);
     // Entries put in the map's order.
     static std::unique_ptr<OldBKTreeService> mkBKTree(const std::map<std::string, std::vector<int>>& elems);
 };

@@ -52,7 +52,9 @@ struct JpegJob {
     int minHeight;
 };
 
-void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void jpegErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
 
 // A truncated file is a failure, not a picture padded with gray.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
@@ -84,7 +86,8 @@ void cmykToRgba(const JSAMPLE* cmyk, JSAMPLE* rgba, JDIMENSION width, bool inver
 bool readJpeg(jpeg_decompress_struct* cinfoPointer, JpegJob* job) {
     jpeg_decompress_struct& cinfo = *cinfoPointer;
     jpeg_stdio_src(&cinfo, job->file);
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+        jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     if (static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > job->limits.maxPixels)
         jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
 
@@ -94,7 +97,8 @@ bool readJpeg(jpeg_decompress_struct* cinfoPointer, JpegJob* job) {
     while (denom > 1) {
         const std::uint64_t width = (cinfo.image_width + denom - 1) / denom;
         const std::uint64_t height = (cinfo.image_height + denom - 1) / denom;
-        if (width >= static_cast<std::uint64_t>(job->minWidth) && height >= static_cast<std::uint64_t>(job->minHeight))
+        if (width >= static_cast<std::uint64_t>(job->minWidth) &&
+            height >= static_cast<std::uint64_t>(job->minHeight))
             break;
         denom /= 2;
     }
@@ -104,12 +108,15 @@ bool readJpeg(jpeg_decompress_struct* cinfoPointer, JpegJob* job) {
     jpeg_start_decompress(&cinfo);
     const JDIMENSION width = cinfo.output_width;
     if (!job->sink->begin(static_cast<int>(width), static_cast<int>(cinfo.output_height))) return false;
-    JSAMPARRAY scanline = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 4, 1);
-    JSAMPARRAY converted = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 4, 1);
+    JSAMPARRAY scanline =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 4, 1);
+    JSAMPARRAY converted =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 4, 1);
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
-        if (jpeg_read_scanlines(&cinfo, scanline, 1) != 1) jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
+        if (jpeg_read_scanlines(&cinfo, scanline, 1) != 1)
+            jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
         const JSAMPLE* row = scanline[0];
         if (cmyk) {
             cmykToRgba(scanline[0], converted[0], width, inverted);
@@ -152,7 +159,9 @@ struct PngJob {
     png_bytep row;
 };
 
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void pngWarning(png_structp, png_const_charp) {}
 
 // Runs inside decodePngCore's setjmp; every failure leaves through png_error.
@@ -177,11 +186,13 @@ void readPng(png_structp png, png_infop info, PngJob* job) {
     if (hasTransparency) png_set_tRNS_to_alpha(png);
     if (bitDepth == 16) png_set_scale_16(png);
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency)
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     // Interlace handling stays off: each pass arrives as its own sub-image and is placed here, so
     // no whole-image buffer is needed.
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) < static_cast<std::size_t>(width) * 4) png_error(png, "unexpected layout");
+    if (png_get_rowbytes(png, info) < static_cast<std::size_t>(width) * 4)
+        png_error(png, "unexpected layout");
     if (!job->sink->begin(static_cast<int>(width), static_cast<int>(height))) png_error(png, "refused");
     job->row = static_cast<png_bytep>(png_malloc(png, png_get_rowbytes(png, info)));
 
@@ -196,7 +207,8 @@ void readPng(png_structp png, png_infop info, PngJob* job) {
         const int xStep = interlaced ? 1 << PNG_PASS_COL_SHIFT(pass) : 1;
         for (png_uint_32 r = 0; r < rows; ++r) {
             png_read_row(png, job->row, nullptr);
-            job->sink->pixels(y0 + static_cast<int>(r) * yStep, x0, xStep, static_cast<int>(columns), job->row);
+            job->sink->pixels(y0 + static_cast<int>(r) * yStep, x0, xStep, static_cast<int>(columns),
+                              job->row);
         }
     }
 }
@@ -273,7 +285,8 @@ PictureDecoder::Image PictureDecoder::decodeImage(const std::string& path, int m
     };
     sink.pixels = [&image](int y, int x0, int step, int count, const std::uint8_t* rgba) {
         std::uint8_t* row = image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
-        for (int i = 0; i < count; ++i) std::memcpy(row + static_cast<std::size_t>(x0 + i * step) * 4, rgba + 4 * i, 4);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(row + static_cast<std::size_t>(x0 + i * step) * 4, rgba + 4 * i, 4);
     };
     if (!decode(path, minWidth, minHeight, sink, limits)) return {};
     return image;

@@ -49,7 +49,8 @@ public:
         std::vector<std::uint8_t> rgba;
         bool empty() const { return rgba.empty(); }
     };
-    static Image decodeImage(const std::string& path, int minWidth, int minHeight, const PictureLimits& limits = {});
+    static Image decodeImage(const std::string& path, int minWidth, int minHeight,
+                             const PictureLimits& limits = {});
 };
 
 }  // namespace kelvra

@@ -7,7 +7,9 @@ namespace kelvra {
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ void SimilarNode::addChildren(const SimilarNodePtr& childrenNode, bool& isSameIt
     }
 }
 
-void SimilarNode::searchSimilar(const SimilarNode& node, int threshold, std::vector<SimilarNodePtr>& results) {
+void SimilarNode::searchSimilar(const SimilarNode& node, int threshold,
+                                std::vector<SimilarNodePtr>& results) {
     const int distance = calculateHamming(fingerprint, node.fingerprint);
     if (distance <= threshold && !similarHadChoose) {
         for (const auto& child : childrens) {

@@ -22,7 +22,9 @@ struct JpegEncodeError {
     std::jmp_buf jump;
 };
 
-void jpegEncodeExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegEncodeError*>(cinfo->err)->jump, 1); }
+void jpegEncodeExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegEncodeError*>(cinfo->err)->jump, 1);
+}
 void jpegEncodeSilent(j_common_ptr) {}
 
 struct EncodeJob {
@@ -66,7 +68,9 @@ bool encodeJpegCore(EncodeJob* job) {
     return true;
 }
 
-void pngEncodeError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngEncodeError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void pngEncodeWarning(png_structp, png_const_charp) {}
 
 void pngAppend(png_structp png, png_bytep data, png_size_t length) {
@@ -83,8 +87,8 @@ void pngFlush(png_structp) {}
 void writePng(png_structp png, png_infop info, EncodeJob* job) {
     const SimilarPicture::Bitmap& bitmap = *job->bitmap;
     png_set_write_fn(png, job, pngAppend, pngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 8,
-                 bitmap.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height),
+                 8, bitmap.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const std::size_t stride = static_cast<std::size_t>(bitmap.width) * bitmap.channels;
@@ -142,7 +146,8 @@ SimilarPicturePtr SimilarPicture::grayData() const {
 }
 
 std::optional<std::vector<std::uint8_t>> SimilarPicture::getTypeData(BitmapFileType type) const {
-    if (bitmap_.bytes.empty() || (type != BitmapFileType::JPEG && type != BitmapFileType::PNG)) return std::nullopt;
+    if (bitmap_.bytes.empty() || (type != BitmapFileType::JPEG && type != BitmapFileType::PNG))
+        return std::nullopt;
     EncodeJob job{&bitmap_, nullptr, 0};
     const bool encoded = type == BitmapFileType::JPEG ? encodeJpegCore(&job) : encodePngCore(&job);
     std::optional<std::vector<std::uint8_t>> data;
@@ -157,14 +162,17 @@ std::optional<std::vector<std::uint8_t>> SimilarPicture::getArray(BitmapFileType
 }
 
 SimilarPicturePtr SimilarPicture::resize(double width, double height) const {
-    const long pixelWidth = std::lround(width * kBackingScale), pixelHeight = std::lround(height * kBackingScale);
-    if (bitmap_.bytes.empty() || pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > 65535 || pixelHeight > 65535)
+    const long pixelWidth = std::lround(width * kBackingScale),
+               pixelHeight = std::lround(height * kBackingScale);
+    if (bitmap_.bytes.empty() || pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > 65535 ||
+        pixelHeight > 65535)
         return nullptr;
     AreaAverager averager(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight));
     if (!averager.begin(bitmap_.width, bitmap_.height)) return nullptr;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(bitmap_.width) * 4);
     for (int y = 0; y < bitmap_.height; ++y) {
-        const std::uint8_t* source = bitmap_.bytes.data() + static_cast<std::size_t>(y) * bitmap_.width * bitmap_.channels;
+        const std::uint8_t* source =
+            bitmap_.bytes.data() + static_cast<std::size_t>(y) * bitmap_.width * bitmap_.channels;
         for (int x = 0; x < bitmap_.width; ++x) {
             if (bitmap_.channels == 1) {
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = source[x];
@@ -180,7 +188,10 @@ SimilarPicturePtr SimilarPicture::resize(double width, double height) const {
     for (std::size_t i = 0; i + 3 < cells.size(); i += 4) {
         const int alpha = cells[i + 3];
         for (int c = 0; c < 3; ++c)
-            cells[i + c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255L, std::lround(cells[i + c] * 255.0 / alpha)));
+            cells[i + c] =
+                alpha == 0
+                    ? 0
+                    : static_cast<std::uint8_t>(std::min(255L, std::lround(cells[i + c] * 255.0 / alpha)));
     }
     Bitmap bitmap{static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), 4, std::move(cells)};
     return std::make_shared<SimilarPicture>(width, height, std::move(bitmap));

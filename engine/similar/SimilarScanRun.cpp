@@ -15,7 +15,8 @@ std::uint64_t freshSeed() {
 
 }  // namespace
 
-SimilarScanRunPtr SimilarScanRun::start(const FeatureInformationPtr& featureInfo, std::optional<std::uint64_t> seed) {
+SimilarScanRunPtr SimilarScanRun::start(const FeatureInformationPtr& featureInfo,
+                                        std::optional<std::uint64_t> seed) {
     auto generation = SuperScanService::startRun(featureInfo->finderID);
     if (!generation) return nullptr;
     return std::make_shared<SimilarScanRun>(featureInfo, *generation, seed);
@@ -25,9 +26,13 @@ SimilarScanRun::SimilarScanRun(FeatureInformationPtr featureInfo, std::uint64_t 
                                std::optional<std::uint64_t> seed)
     : featureInfo_(std::move(featureInfo)), generation_(generation), seed_(seed ? *seed : freshSeed()) {}
 
-bool SimilarScanRun::isLatest() const { return SuperScanService::isLatest(finderID(), generation_); }
+bool SimilarScanRun::isLatest() const {
+    return SuperScanService::isLatest(finderID(), generation_);
+}
 
-bool SimilarScanRun::isSuspended() const { return !isLatest() || SuperScanService::isSuspended(finderID()); }
+bool SimilarScanRun::isSuspended() const {
+    return !isLatest() || SuperScanService::isSuspended(finderID());
+}
 
 bool SimilarScanRun::finish(const DoneCallback& done, std::int64_t total) {
     if (!SuperScanService::finishScan(finderID(), generation_)) return false;

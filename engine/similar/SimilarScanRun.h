@@ -22,9 +22,11 @@ public:
 
     // The gate and the start as one step (state start, new generation); nothing while a run of
     // the feature is going. Without a seed the probes are seeded from std::random_device.
-    static SimilarScanRunPtr start(const FeatureInformationPtr& featureInfo, std::optional<std::uint64_t> seed = {});
+    static SimilarScanRunPtr start(const FeatureInformationPtr& featureInfo,
+                                   std::optional<std::uint64_t> seed = {});
 
-    SimilarScanRun(FeatureInformationPtr featureInfo, std::uint64_t generation, std::optional<std::uint64_t> seed);
+    SimilarScanRun(FeatureInformationPtr featureInfo, std::uint64_t generation,
+                   std::optional<std::uint64_t> seed);
 
     const FeatureInformationPtr& featureInfo() const { return featureInfo_; }
     std::int64_t finderID() const { return featureInfo_->finderID; }

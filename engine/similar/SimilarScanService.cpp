@@ -10,9 +10,8 @@
 
 namespace kelvra {
 
-std::optional<SimilarScanService::Fingerprint> SimilarScanService::getFingerprint(const URL& inputImg,
-                                                                                  AlgorithmEnum algorithmEnum,
-                                                                                  const PictureLimits& limits) {
+std::optional<SimilarScanService::Fingerprint> SimilarScanService::getFingerprint(
+    const URL& inputImg, AlgorithmEnum algorithmEnum, const PictureLimits& limits) {
     int width = 12, height = 12;
     if (algorithmEnum == AlgorithmEnum::DHA) width = 7, height = 6;
     if (algorithmEnum == AlgorithmEnum::AHA) width = 6, height = 6;
@@ -58,8 +57,8 @@ std::vector<int> SimilarScanService::AHAAlgorithm(int arrayLength, const std::ve
 std::vector<int> SimilarScanService::PHAAlgorithm(const std::vector<int>& sourceData, int width, int height,
                                                   int fingerprintSize) {
     // The coefficient index u·W + v and the sample index x·W + y both assume a square grid.
-    if (width <= 0 || height <= 0 || fingerprintSize <= 0 || fingerprintSize > width || fingerprintSize > height ||
-        sourceData.size() < static_cast<std::size_t>(width - 1) * width + height)
+    if (width <= 0 || height <= 0 || fingerprintSize <= 0 || fingerprintSize > width ||
+        fingerprintSize > height || sourceData.size() < static_cast<std::size_t>(width - 1) * width + height)
         return {};
     const double pi = std::numbers::pi;
     std::vector<double> coefficients(static_cast<std::size_t>(width) * height, 0.0);
@@ -68,13 +67,15 @@ std::vector<int> SimilarScanService::PHAAlgorithm(const std::vector<int>& source
             double sum = 0.0;
             for (int x = 0; x < width; ++x)
                 for (int y = 0; y < height; ++y)
-                    sum += (sourceData[static_cast<std::size_t>(x) * width + y] * std::cos(((x + 0.5) * pi * u) / width)) *
+                    sum += (sourceData[static_cast<std::size_t>(x) * width + y] *
+                            std::cos(((x + 0.5) * pi * u) / width)) *
                            std::cos(((y + 0.5) * pi * v) / height);
             coefficients[static_cast<std::size_t>(u) * width + v] = sum;
         }
     double total = 0.0;
     for (int u = 0; u < fingerprintSize; ++u)
-        for (int v = 0; v < fingerprintSize; ++v) total += coefficients[static_cast<std::size_t>(u) * width + v];
+        for (int v = 0; v < fingerprintSize; ++v)
+            total += coefficients[static_cast<std::size_t>(u) * width + v];
     const double mean = total / (fingerprintSize * fingerprintSize);
     std::vector<int> fingerprint;
     for (int u = 0; u < fingerprintSize; ++u)
@@ -89,8 +90,8 @@ std::int64_t SimilarScanService::stringBinary2Dec(const std::string& num) {
     return value;
 }
 
-std::optional<std::vector<int>> SimilarScanService::getPHashFingerprint(const URL& inputImg, int row, int column,
-                                                                       int fingerprintSize) {
+std::optional<std::vector<int>> SimilarScanService::getPHashFingerprint(const URL& inputImg, int row,
+                                                                        int column, int fingerprintSize) {
     auto picture = SimilarPicture::load(inputImg);
     if (!picture) return std::nullopt;
     auto shrunk = picture->resize(static_cast<double>(row) / 2, static_cast<double>(column) / 2);
@@ -107,7 +108,8 @@ std::optional<std::vector<int>> SimilarScanService::getPHashFingerprint(const UR
     auto bytes = gray->getArray(*type);
     if (!bytes) return std::nullopt;
     // A bitmap shorter than the DCT reads gives no hash.
-    auto fingerprint = PHAAlgorithm(std::vector<int>(bytes->begin(), bytes->end()), row, column, fingerprintSize);
+    auto fingerprint =
+        PHAAlgorithm(std::vector<int>(bytes->begin(), bytes->end()), row, column, fingerprintSize);
     if (fingerprint.empty()) return std::nullopt;
     return fingerprint;
 }
@@ -119,10 +121,11 @@ void SimilarScanService::stopSimilar(const SimilarScanRunPtr& run, const DoneCal
 
 void SimilarScanService::guardedMerge(const SerialQueue& serialQueue, std::function<void()> block) {
     auto shared = std::make_shared<std::function<void()>>(std::move(block));
-    serialQueue->globalThrowFailSafetyRunRetrying([shared] { (*shared)(); },
-                                                  [shared](threadloom::JThreadSatefy::THREADRUNERROR outcome) {
-        if (outcome != threadloom::JThreadSatefy::THREADRUNERROR::SUCCESS) (*shared)();
-    });
+    serialQueue->globalThrowFailSafetyRunRetrying(
+        [shared] { (*shared)(); },
+        [shared](threadloom::JThreadSatefy::THREADRUNERROR outcome) {
+            if (outcome != threadloom::JThreadSatefy::THREADRUNERROR::SUCCESS) (*shared)();
+        });
 }
 
 URLResourceKeySet SimilarScanService::pictureKeys() {

@@ -71,19 +71,20 @@ public:
     // stopped, else with the bytes of the picture records made. A superseded run gets no `done`.
     static void NewLSHSearch(const SerialQueue& serialQueue, const SimilarScanRunPtr& run,
                              const CategoryInformationPtr& allCategory, std::vector<SimilarNodePtr> resultSet,
-                             const PictureTable& resultDict, int cutLength, int tablethreshold, int valuethreshold,
-                             std::function<void(float)> showPercent, DoneCallback done,
+                             const PictureTable& resultDict, int cutLength, int tablethreshold,
+                             int valuethreshold, std::function<void(float)> showPercent, DoneCallback done,
                              PercentServicePtr percentService);
     // The older grouping: a table of file sets (the file with the smallest path is shown), no stop
     // check before the build, no ticker, no small-set pass, no fallback; the state is left alone.
     static void LSHSearch(const SerialQueue& serialQueue, const SimilarScanRunPtr& run,
                           const CategoryInformationPtr& allCategory, std::vector<SimilarNodePtr> resultSet,
-                          const PictureSetTable& resultDict, int cutLength, int tablethreshold, int valuethreshold,
-                          DoneCallback done);
+                          const PictureSetTable& resultDict, int cutLength, int tablethreshold,
+                          int valuethreshold, DoneCallback done);
 
     // Groups records through a BK-tree into the sub-categories "Similar" and "Duplicate" of
     // `allCategory`. Runs on the caller's thread; nothing in the scans calls it.
-    static void bkSearch(const std::vector<SimilarNodePtr>& resultSet, const CategoryInformationPtr& allCategory);
+    static void bkSearch(const std::vector<SimilarNodePtr>& resultSet,
+                         const CategoryInformationPtr& allCategory);
 
     // The resource keys of a picture record.
     static URLResourceKeySet pictureKeys();

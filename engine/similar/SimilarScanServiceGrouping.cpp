@@ -20,16 +20,17 @@ constexpr std::size_t kSmallSet = 100;
 
 // Greatest path first: the order every grouping works in, so a seeded run repeats.
 std::vector<SimilarNodePtr> sortedByPathDescending(std::vector<SimilarNodePtr> nodes) {
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const SimilarNodePtr& a, const SimilarNodePtr& b) { return a->url.path() > b->url.path(); });
+    std::stable_sort(nodes.begin(), nodes.end(), [](const SimilarNodePtr& a, const SimilarNodePtr& b) {
+        return a->url.path() > b->url.path();
+    });
     return nodes;
 }
 
 FileInformationPtr makeGroupRecord(std::int64_t finderID, std::int64_t parentFinderID, std::string title) {
     return std::make_shared<FileInformation>(0, finderID, parentFinderID, std::move(title), ImageName(), 0,
-                                             std::chrono::system_clock::now(), URL::fileURL("", false), "", true,
-                                             true, std::any(), std::vector<FileInformationPtr>{}, nullptr,
-                                             static_cast<std::int64_t>(FilesKind::File), 1, nullptr);
+                                             std::chrono::system_clock::now(), URL::fileURL("", false), "",
+                                             true, true, std::any(), std::vector<FileInformationPtr>{},
+                                             nullptr, static_cast<std::int64_t>(FilesKind::File), 1, nullptr);
 }
 
 // What one grouping call builds; used on the serial queue only.
@@ -38,13 +39,14 @@ struct Grouping {
     std::int64_t total = 0;
 
     FileInformationPtr newGroup(std::string title) const {
-        return makeGroupRecord(static_cast<std::int64_t>(allCategory->childrens.size()), allCategory->finderID(),
-                               std::move(title));
+        return makeGroupRecord(static_cast<std::int64_t>(allCategory->childrens.size()),
+                               allCategory->finderID(), std::move(title));
     }
 
     // The add step: a picture record for `path` below `group`; nothing when the file cannot be read.
     void add(const SimilarNodePtr& node, const URL& path, const FileInformationPtr& group) {
-        auto record = SuperScanService::getFileInformationFromUrl(path, SimilarScanService::pictureKeys(), std::nullopt);
+        auto record = SuperScanService::getFileInformationFromUrl(path, SimilarScanService::pictureKeys(),
+                                                                  std::nullopt);
         if (!record) return;
         record->attachInformation = node;
         record->levelInt = 2;
@@ -57,8 +59,8 @@ struct Grouping {
 
     // Heads and members as the search proposed them; a member joins when unclaimed and within t of
     // the head in fingerprint and in gray samples (differences above 10).
-    void lshPass(const std::vector<SimilarNodePtr>& sorted, const LSHService::SearchResult& result, int threshold,
-                 const std::function<URL(const SimilarNode&)>& chosenFile) {
+    void lshPass(const std::vector<SimilarNodePtr>& sorted, const LSHService::SearchResult& result,
+                 int threshold, const std::function<URL(const SimilarNode&)>& chosenFile) {
         for (const auto& [headPosition, members] : result) {
             const SimilarNodePtr& head = sorted[headPosition];
             auto group = newGroup(chosenFile(*head).path());
@@ -68,9 +70,12 @@ struct Grouping {
             }
             for (std::size_t position : members) {
                 const SimilarNodePtr& member = sorted[position];
-                const int fingerprintDistance = BKTreeService::calculateGrayHamming(head->fingerprint, member->fingerprint, 0);
-                const int grayDistance = BKTreeService::calculateGrayHamming(head->grayData, member->grayData, 10);
-                if (!member->similarHadChoose && fingerprintDistance <= threshold && grayDistance <= threshold) {
+                const int fingerprintDistance =
+                    BKTreeService::calculateGrayHamming(head->fingerprint, member->fingerprint, 0);
+                const int grayDistance =
+                    BKTreeService::calculateGrayHamming(head->grayData, member->grayData, 10);
+                if (!member->similarHadChoose && fingerprintDistance <= threshold &&
+                    grayDistance <= threshold) {
                     add(member, chosenFile(*member), group);
                     member->similarHadChoose = true;
                 }
@@ -104,7 +109,8 @@ struct Grouping {
     }
 
     // When nothing was grouped: a key with several files (a library picture and its derivative).
-    void sharedKeyFallback(const std::vector<SimilarNodePtr>& sorted, const SimilarScanService::PictureTable& table) {
+    void sharedKeyFallback(const std::vector<SimilarNodePtr>& sorted,
+                           const SimilarScanService::PictureTable& table) {
         if (!allCategory->childrens.empty()) return;
         for (const auto& node : sorted) {
             auto found = table.find(node->name);
@@ -127,20 +133,22 @@ std::function<URL(const SimilarNode&)> firstFileOf(std::shared_ptr<const Table> 
 }  // namespace
 
 void SimilarScanService::NewLSHSearch(const SerialQueue& serialQueue, const SimilarScanRunPtr& run,
-                                      const CategoryInformationPtr& allCategory, std::vector<SimilarNodePtr> resultSet,
-                                      const PictureTable& resultDict, int cutLength, int tablethreshold,
-                                      int valuethreshold, std::function<void(float)> showPercent, DoneCallback done,
+                                      const CategoryInformationPtr& allCategory,
+                                      std::vector<SimilarNodePtr> resultSet, const PictureTable& resultDict,
+                                      int cutLength, int tablethreshold, int valuethreshold,
+                                      std::function<void(float)> showPercent, DoneCallback done,
                                       PercentServicePtr percentService) {
     (void)showPercent;
     if (run->isSuspended()) {
         stopSimilar(run, done);
         return;
     }
-    auto sorted = std::make_shared<const std::vector<SimilarNodePtr>>(sortedByPathDescending(std::move(resultSet)));
+    auto sorted =
+        std::make_shared<const std::vector<SimilarNodePtr>>(sortedByPathDescending(std::move(resultSet)));
     auto table = std::make_shared<const PictureTable>(resultDict);
     auto lsh = std::make_shared<LSHService>(run);
-    auto grouping = [run, allCategory, sorted, table, valuethreshold, done, percentService](
-                        const LSHService::SearchResult& result) {
+    auto grouping = [run, allCategory, sorted, table, valuethreshold, done,
+                     percentService](const LSHService::SearchResult& result) {
         if (run->isSuspended()) {
             stopSimilar(run, done);
             return;
@@ -158,25 +166,28 @@ void SimilarScanService::NewLSHSearch(const SerialQueue& serialQueue, const Simi
     };
     lsh->generaTable(serialQueue, *sorted, cutLength, tablethreshold,
                      [lsh, sorted, serialQueue, tablethreshold, valuethreshold, grouping] {
-        lsh->search(*sorted, kSearchBatch, tablethreshold, valuethreshold, serialQueue, grouping);
-    });
+                         lsh->search(*sorted, kSearchBatch, tablethreshold, valuethreshold, serialQueue,
+                                     grouping);
+                     });
 }
 
 void SimilarScanService::LSHSearch(const SerialQueue& serialQueue, const SimilarScanRunPtr& run,
-                                   const CategoryInformationPtr& allCategory, std::vector<SimilarNodePtr> resultSet,
-                                   const PictureSetTable& resultDict, int cutLength, int tablethreshold,
-                                   int valuethreshold, DoneCallback done) {
-    auto sorted = std::make_shared<const std::vector<SimilarNodePtr>>(sortedByPathDescending(std::move(resultSet)));
+                                   const CategoryInformationPtr& allCategory,
+                                   std::vector<SimilarNodePtr> resultSet, const PictureSetTable& resultDict,
+                                   int cutLength, int tablethreshold, int valuethreshold, DoneCallback done) {
+    auto sorted =
+        std::make_shared<const std::vector<SimilarNodePtr>>(sortedByPathDescending(std::move(resultSet)));
     // A set of URLs is ordered by URL text; the shown file is the one with the smallest path.
     auto table = std::make_shared<PictureTable>();
     for (const auto& [key, files] : resultDict) {
         std::vector<URL> ordered(files.begin(), files.end());
-        std::stable_sort(ordered.begin(), ordered.end(), [](const URL& a, const URL& b) { return a.path() < b.path(); });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const URL& a, const URL& b) { return a.path() < b.path(); });
         (*table)[key] = std::move(ordered);
     }
     auto lsh = std::make_shared<LSHService>(run);
-    auto grouping = [run, allCategory, sorted, table = std::shared_ptr<const PictureTable>(table), valuethreshold,
-                     done](const LSHService::SearchResult& result) {
+    auto grouping = [run, allCategory, sorted, table = std::shared_ptr<const PictureTable>(table),
+                     valuethreshold, done](const LSHService::SearchResult& result) {
         if (run->isSuspended()) {
             stopSimilar(run, done);
             return;
@@ -187,8 +198,9 @@ void SimilarScanService::LSHSearch(const SerialQueue& serialQueue, const Similar
     };
     lsh->generaTable(serialQueue, *sorted, cutLength, tablethreshold,
                      [lsh, sorted, serialQueue, tablethreshold, valuethreshold, grouping] {
-        lsh->search(*sorted, kSearchBatch, tablethreshold, valuethreshold, serialQueue, grouping);
-    });
+                         lsh->search(*sorted, kSearchBatch, tablethreshold, valuethreshold, serialQueue,
+                                     grouping);
+                     });
 }
 
 void SimilarScanService::bkSearch(const std::vector<SimilarNodePtr>& resultSet,
@@ -200,14 +212,15 @@ void SimilarScanService::bkSearch(const std::vector<SimilarNodePtr>& resultSet,
         if (!tree.put(node)) representatives.push_back(node);
 
     auto makeSubCategory = [&allCategory](const std::string& title) {
-        const auto finderID =
-            static_cast<std::int64_t>(allCategory->childrenCateogry ? allCategory->childrenCateogry->size() : 0);
-        return std::make_shared<CategoryInformation>(0, finderID, title, ImageName(), 0, "", 1, std::vector<URL>{},
-                                                     std::vector<FileInformationPtr>{}, allCategory->featureInfo.lock(),
-                                                     std::any(), 0, false);
+        const auto finderID = static_cast<std::int64_t>(
+            allCategory->childrenCateogry ? allCategory->childrenCateogry->size() : 0);
+        return std::make_shared<CategoryInformation>(0, finderID, title, ImageName(), 0, "", 1,
+                                                     std::vector<URL>{}, std::vector<FileInformationPtr>{},
+                                                     allCategory->featureInfo.lock(), std::any(), 0, false);
     };
     auto file = [&allCategory](const CategoryInformationPtr& sub, const std::vector<SimilarNodePtr>& list) {
-        auto parent = makeGroupRecord(static_cast<std::int64_t>(sub->childrens.size()), sub->finderID(), list.front()->name);
+        auto parent = makeGroupRecord(static_cast<std::int64_t>(sub->childrens.size()), sub->finderID(),
+                                      list.front()->name);
         for (const auto& node : list) {
             auto entry = SuperScanService::getFileInformationFromUrl(node->url, pictureKeys(), std::nullopt);
             if (!entry) continue;
@@ -235,7 +248,8 @@ void SimilarScanService::bkSearch(const std::vector<SimilarNodePtr>& resultSet,
     for (const auto& list : similar) {
         std::map<int, std::vector<SimilarNodePtr>> buckets;
         for (const auto& node : list)
-            buckets[BKTreeService::calculateGrayHamming(node->grayData, list.front()->grayData, 10)].push_back(node);
+            buckets[BKTreeService::calculateGrayHamming(node->grayData, list.front()->grayData, 10)]
+                .push_back(node);
         for (const auto& [distance, bucket] : buckets)
             if (bucket.size() >= 2) file(similarCategory, bucket);
     }
@@ -255,7 +269,8 @@ void SimilarScanService::bkSearch(const std::vector<SimilarNodePtr>& resultSet,
         for (const auto& node : list) {
             std::string stem = node->url.deletingPathExtension().lastPathComponent();
             stem = stem.substr(0, stem.find('_'));
-            auto found = std::find_if(stems.begin(), stems.end(), [&stem](const auto& entry) { return entry.first == stem; });
+            auto found = std::find_if(stems.begin(), stems.end(),
+                                      [&stem](const auto& entry) { return entry.first == stem; });
             if (found == stems.end())
                 stems.emplace_back(stem, std::vector<SimilarNodePtr>{node});
             else

@@ -28,9 +28,12 @@ void appendChunk(std::vector<std::uint8_t>& out, const char* type, const std::ve
     appendBigEndian(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
-std::vector<std::uint8_t> pngSignature() { return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }
+std::vector<std::uint8_t> pngSignature() {
+    return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+}
 
-std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType) {
+std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                               std::uint8_t colorType) {
     std::vector<std::uint8_t> data;
     appendBigEndian(data, width);
     appendBigEndian(data, height);
@@ -49,17 +52,18 @@ std::vector<std::uint8_t> deflateAll(const std::vector<std::uint8_t>& plain) {
 
 }  // namespace
 
-void writePng(const std::string& path, int width, int height, const PixelFunction& pixel, PngOptions options) {
+void writePng(const std::string& path, int width, int height, const PixelFunction& pixel,
+              PngOptions options) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
     using Kind = PngOptions::Kind;
-    const int colorType = options.kind == Kind::RGBA    ? PNG_COLOR_TYPE_RGBA
-                          : options.kind == Kind::RGB   ? PNG_COLOR_TYPE_RGB
-                          : options.kind == Kind::Gray  ? PNG_COLOR_TYPE_GRAY
-                                                        : PNG_COLOR_TYPE_PALETTE;
+    const int colorType = options.kind == Kind::RGBA   ? PNG_COLOR_TYPE_RGBA
+                          : options.kind == Kind::RGB  ? PNG_COLOR_TYPE_RGB
+                          : options.kind == Kind::Gray ? PNG_COLOR_TYPE_GRAY
+                                                       : PNG_COLOR_TYPE_PALETTE;
     png_set_IHDR(png, info, width, height, options.bitDepth, colorType,
                  options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -77,8 +81,8 @@ void writePng(const std::string& path, int width, int height, const PixelFunctio
     png_write_info(png, info);
     const int channels = options.kind == Kind::RGBA ? 4 : options.kind == Kind::RGB ? 3 : 1;
     const int bytesPerSample = options.bitDepth == 16 ? 2 : 1;
-    std::vector<std::vector<std::uint8_t>> rows(height, std::vector<std::uint8_t>(
-                                                            static_cast<std::size_t>(width) * channels * bytesPerSample));
+    std::vector<std::vector<std::uint8_t>> rows(
+        height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * channels * bytesPerSample));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const RGBA color = pixel(x, y);
@@ -91,7 +95,8 @@ void writePng(const std::string& path, int width, int height, const PixelFunctio
                 samples = {color[0], color[1], color[2]};
             if (options.kind == Kind::RGBA) samples.push_back(color[3]);
             for (int c = 0; c < channels; ++c) {
-                std::uint8_t* at = rows[y].data() + (static_cast<std::size_t>(x) * channels + c) * bytesPerSample;
+                std::uint8_t* at =
+                    rows[y].data() + (static_cast<std::size_t>(x) * channels + c) * bytesPerSample;
                 at[0] = static_cast<std::uint8_t>(samples[c]);
                 if (bytesPerSample == 2) at[1] = static_cast<std::uint8_t>(samples[c]);  // 257·v
             }
@@ -105,7 +110,8 @@ void writePng(const std::string& path, int width, int height, const PixelFunctio
     std::fclose(file);
 }
 
-void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel, JpegOptions options) {
+void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel,
+               JpegOptions options) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path);
     jpeg_compress_struct cinfo;
@@ -117,7 +123,9 @@ void writeJpeg(const std::string& path, int width, int height, const PixelFuncti
     cinfo.image_height = height;
     using Kind = JpegOptions::Kind;
     cinfo.input_components = options.kind == Kind::Gray ? 1 : options.kind == Kind::CMYK ? 4 : 3;
-    cinfo.in_color_space = options.kind == Kind::Gray ? JCS_GRAYSCALE : options.kind == Kind::CMYK ? JCS_CMYK : JCS_RGB;
+    cinfo.in_color_space = options.kind == Kind::Gray   ? JCS_GRAYSCALE
+                           : options.kind == Kind::CMYK ? JCS_CMYK
+                                                        : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     if (options.progressive) jpeg_simple_progression(&cinfo);
@@ -130,11 +138,11 @@ void writeJpeg(const std::string& path, int width, int height, const PixelFuncti
             if (options.kind == Kind::Gray) {
                 row[x] = color[0];
             } else if (options.kind == Kind::CMYK) {
-                // Plain (not inverted) CMYK with no black: C = 255 − R and so on.
-                row[4 * x] = 255 - color[0];
-                row[4 * x + 1] = 255 - color[1];
-                row[4 * x + 2] = 255 - color[2];
-                row[4 * x + 3] = 0;
+                // Stored inverted with no black, as files with the Adobe marker hold CMYK.
+                row[4 * x] = color[0];
+                row[4 * x + 1] = color[1];
+                row[4 * x + 2] = color[2];
+                row[4 * x + 3] = 255;
             } else {
                 row[3 * x] = color[0];
                 row[3 * x + 1] = color[1];
@@ -219,7 +227,8 @@ Samples boxAverage(int width, int height, const PixelFunction& pixel, int gridWi
             for (int py = 0; py < parts; ++py)
                 for (int px = 0; px < parts; ++px) {
                     const double sx = x + (px + 0.5) / parts, sy = y + (py + 0.5) / parts;
-                    const int cx = static_cast<int>(sx * gridWidth / width), cy = static_cast<int>(sy * gridHeight / height);
+                    const int cx = static_cast<int>(sx * gridWidth / width),
+                              cy = static_cast<int>(sy * gridHeight / height);
                     for (int c = 0; c < 3; ++c)
                         sums[(static_cast<std::size_t>(cy) * gridWidth + cx) * 3 + c] += color[c] * alpha;
                 }
@@ -230,7 +239,8 @@ Samples boxAverage(int width, int height, const PixelFunction& pixel, int gridWi
         const int r = static_cast<int>(std::lround(sums[cell * 3] / perCell));
         const int g = static_cast<int>(std::lround(sums[cell * 3 + 1] / perCell));
         const int b = static_cast<int>(std::lround(sums[cell * 3 + 2] / perCell));
-        samples.gray.push_back(static_cast<int>(std::trunc(r * 0.3)) + static_cast<int>(std::trunc(g * 0.59)) +
+        samples.gray.push_back(static_cast<int>(std::trunc(r * 0.3)) +
+                               static_cast<int>(std::trunc(g * 0.59)) +
                                static_cast<int>(std::trunc(b * 0.11)));
         samples.mean.push_back((r + g + b) / 3);
     }

@@ -27,8 +27,10 @@ struct JpegOptions {
 
 // Writers of test pictures with libpng and libjpeg directly, independent of the code under test.
 // Palette PNGs take the colours their pixels use (at most 256).
-void writePng(const std::string& path, int width, int height, const PixelFunction& pixel, PngOptions options = {});
-void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel, JpegOptions options = {});
+void writePng(const std::string& path, int width, int height, const PixelFunction& pixel,
+              PngOptions options = {});
+void writeJpeg(const std::string& path, int width, int height, const PixelFunction& pixel,
+               JpegOptions options = {});
 
 // A PNG of one colour without writing every pixel through a function: gray 1-bit rows.
 void writeBlankGrayPng(const std::string& path, int width, int height);
