@@ -109,4 +109,15 @@ void AttributedString::normalize() {
     runs_ = std::move(merged);
 }
 
+QList<QTextLayout::FormatRange> textLayoutFormats(const AttributedString& text) {
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& run : text.runs()) {
+        QTextCharFormat format;
+        if (run.attributes.font) format.setFont(*run.attributes.font);
+        if (run.attributes.foregroundColor) format.setForeground(*run.attributes.foregroundColor);
+        formats.push_back({run.location, run.length, format});
+    }
+    return formats;
+}
+
 }  // namespace kit

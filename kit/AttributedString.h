@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QTextLayout>
 #include <QVector>
 
 #include <optional>
@@ -69,5 +70,8 @@ private:
     QString text_;
     QVector<Run> runs_;
 };
+
+// The runs' fonts and colours as formats of a QTextLayout over the same text.
+QList<QTextLayout::FormatRange> textLayoutFormats(const AttributedString& text);
 
 }  // namespace kit

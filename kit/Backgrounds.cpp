@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "kit/View.h"
 
 namespace kit {
 
@@ -33,6 +32,7 @@ protected:
             {
                 QPainter painter(widget);
                 painter.setRenderHint(QPainter::Antialiasing, true);
+                clipToRootLayer(painter, *layer_);
                 layer_->paintBackground(painter);
             }
             inPaint_ = true;
@@ -40,6 +40,7 @@ protected:
             inPaint_ = false;
             QPainter painter(widget);
             painter.setRenderHint(QPainter::Antialiasing, true);
+            clipToRootLayer(painter, *layer_);
             layer_->paintSublayers(painter);
             return true;
         }
@@ -57,8 +58,8 @@ LayerPtr layerOf(QWidget* widget) {
     if (!widget) {
         return nullptr;
     }
-    if (auto* view = qobject_cast<View*>(widget)) {
-        return view->wantsLayer() ? view->layer() : nullptr;
+    if (auto* owner = dynamic_cast<LayerOwner*>(widget)) {
+        return owner->wantsLayer() ? owner->layer() : nullptr;
     }
     auto* host = widget->findChild<QObject*>(QStringLiteral("kit.LayerHost"), Qt::FindDirectChildrenOnly);
     return host ? static_cast<LayerHost*>(host)->layer() : nullptr;
@@ -68,8 +69,8 @@ LayerPtr ensureLayer(QWidget* widget) {
     if (!widget) {
         return nullptr;
     }
-    if (auto* view = qobject_cast<View*>(widget)) {
-        return view->layer();
+    if (auto* owner = dynamic_cast<LayerOwner*>(widget)) {
+        return owner->layer();
     }
     if (auto existing = layerOf(widget)) {
         return existing;

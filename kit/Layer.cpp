@@ -423,4 +423,15 @@ void Layer::paint(QPainter& painter) const {
     painter.restore();
 }
 
+void clipToRootLayer(QPainter& painter, const Layer& root) {
+    if (!root.masksToBounds()) {
+        return;
+    }
+    const QRectF rect(QPointF(0, 0), root.presentationValue(QStringLiteral("bounds")).toRectF().size());
+    const qreal radius = root.presentationValue(QStringLiteral("cornerRadius")).toReal();
+    QPainterPath clip;
+    clip.addRoundedRect(rect, radius, radius);
+    painter.setClipPath(clip, Qt::IntersectClip);
+}
+
 }  // namespace kit

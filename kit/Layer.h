@@ -136,4 +136,17 @@ private:
     quint64 nextGeneration_ = 1;
 };
 
+// A widget that owns its root layer (the kit's views and buttons): ensureLayer answers that layer
+// instead of attaching a generic host.
+class LayerOwner {
+public:
+    virtual ~LayerOwner() = default;
+    virtual LayerPtr layer() = 0;
+    virtual bool wantsLayer() const = 0;
+};
+
+// A root layer that masks to its bounds clips what its widget paints to those bounds, rounded by the
+// corner radius (nested layers clip themselves in paint()).
+void clipToRootLayer(QPainter& painter, const Layer& root);
+
 }  // namespace kit

@@ -18,17 +18,6 @@ namespace {
 constexpr int kHorizontalInset = 2;
 const QString kEllipsis = QStringLiteral("\u2026");
 
-QList<QTextLayout::FormatRange> formatsOf(const AttributedString& text) {
-    QList<QTextLayout::FormatRange> formats;
-    for (const auto& run : text.runs()) {
-        QTextCharFormat format;
-        if (run.attributes.font) format.setFont(*run.attributes.font);
-        if (run.attributes.foregroundColor) format.setForeground(*run.attributes.foregroundColor);
-        formats.push_back({run.location, run.length, format});
-    }
-    return formats;
-}
-
 QVector<int> graphemeBoundaries(const QString& text) {
     QVector<int> result;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -76,7 +65,7 @@ QString plainToolTip(const QString& text) {
 qreal attributedStringWidth(const AttributedString& text, const QFont& baseFont) {
     if (text.isEmpty()) return 0;
     QTextLayout layout(text.string(), baseFont);
-    layout.setFormats(formatsOf(text));
+    layout.setFormats(textLayoutFormats(text));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -312,7 +301,7 @@ void TextField::paintEvent(QPaintEvent*) {
     if (value_.isEmpty()) baseColor = palette().color(QPalette::PlaceholderText);
 
     QTextLayout layout(shown.string(), font());
-    layout.setFormats(formatsOf(shown));
+    layout.setFormats(textLayoutFormats(shown));
     QTextOption option;
     const TextAlignment alignment = shown.paragraphStyle() ? shown.paragraphStyle()->alignment : alignment_;
     option.setAlignment(toQtAlignment(alignment));

@@ -60,6 +60,9 @@ void View::draw(QPainter& painter, const QRect& dirty) {
 void View::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (layer_ && !layer_->isHidden()) {
+        clipToRootLayer(painter, *layer_);
+    }
+    if (layer_ && !layer_->isHidden()) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setOpacity(layer_->presentationValue(QStringLiteral("opacity")).toReal());

@@ -15,7 +15,7 @@ namespace kit {
 // order once the object is complete (C++ constructors cannot reach a subclass's overrides):
 // setupUI, setupLayout, setupDataSource, setupHandlers, setupDefaults. setupAppearance() is told
 // the effective appearance when the view is first shown and whenever that appearance changes.
-class View : public QWidget {
+class View : public QWidget, public LayerOwner {
     Q_OBJECT
 public:
     template <class T = View, class... Args>
@@ -44,8 +44,8 @@ public:
 
     // The root layer, made on first use (the view becomes layer-backed). It is painted under the view's
     // own drawing; its sublayers over it.
-    LayerPtr layer();
-    bool wantsLayer() const { return layer_ != nullptr; }
+    LayerPtr layer() override;
+    bool wantsLayer() const override { return layer_ != nullptr; }
 
     std::optional<SystemAppearance> lastAppearance() const { return lastAppearance_; }
 

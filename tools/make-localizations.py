@@ -85,6 +85,15 @@ TEXTS = {
                        "it": "Centro assistenza", "ko": "지원 센터", "nl": "Ondersteuningscentrum",
                        "pl": "Centrum pomocy", "ru": "Центр поддержки", "pt-PT": "Centro de suporte",
                        "pt": "Centro de suporte"},
+    "Select All": {"ja": "すべて選択", "fr": "Tout sélectionner", "es": "Seleccionar todo", "de": "Alle auswählen",
+                   "zh-Hant": "全選", "zh-Hans": "全选", "it": "Seleziona tutto", "ko": "모두 선택",
+                   "nl": "Alles selecteren", "pl": "Zaznacz wszystko", "ru": "Выбрать все",
+                   "pt-PT": "Selecionar tudo", "pt": "Selecionar tudo"},
+    "Deselect All": {"ja": "すべて選択解除", "fr": "Tout désélectionner", "es": "Deseleccionar todo",
+                     "de": "Alle abwählen", "zh-Hant": "取消全選", "zh-Hans": "取消全选",
+                     "it": "Deseleziona tutto", "ko": "모두 선택 해제", "nl": "Alles deselecteren",
+                     "pl": "Odznacz wszystko", "ru": "Снять выбор", "pt-PT": "Desmarcar tudo",
+                     "pt": "Desmarcar tudo"},
 
 }
 

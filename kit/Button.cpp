@@ -1,0 +1,172 @@
+#include "kit/Button.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "kit/TextField.h"
+
+namespace kit {
+
+namespace {
+
+constexpr int kImageSpacing = 4;
+
+}  // namespace
+
+Button::Button(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+LayerPtr Button::layer() {
+    if (!layer_) {
+        layer_ = Layer::make();
+        layer_->setFrame(QRectF(QPointF(0, 0), size()));
+        layer_->setHost(this);
+        update();
+    }
+    return layer_;
+}
+
+void Button::setWantsLayer(bool wants) {
+    if (wants) {
+        layer();
+    } else if (layer_) {
+        layer_->setHost(nullptr);
+        layer_.reset();
+        update();
+    }
+}
+
+void Button::setTitle(const QString& title) {
+    setAttributedTitle(AttributedString(title));
+}
+
+void Button::setAttributedTitle(const AttributedString& title) {
+    title_ = title;
+    // QAbstractButton's text feeds accessibility and mnemonics; it is never drawn.
+    QAbstractButton::setText(title_.string());
+    updateGeometry();
+    update();
+}
+
+void Button::setImage(const Image& image) {
+    image_ = image;
+    updateGeometry();
+    update();
+}
+
+void Button::setImagePosition(ImagePosition position) {
+    imagePosition_ = position;
+    updateGeometry();
+    update();
+}
+
+void Button::setImageScaling(ImageScaling scaling) {
+    imageScaling_ = scaling;
+    update();
+}
+
+void Button::setState(int state) {
+    state_ = state;
+    update();
+}
+
+bool Button::drawsImage() const {
+    return imagePosition_ != ImagePosition::NoImage && !image_.isNull();
+}
+
+bool Button::drawsTitle() const {
+    return imagePosition_ != ImagePosition::ImageOnly && !title_.isEmpty();
+}
+
+QSizeF Button::titleSize() const {
+    if (!drawsTitle()) return {0, 0};
+    qreal height = QFontMetricsF(font()).height();
+    for (const auto& run : title_.runs()) {
+        if (run.attributes.font) height = std::max(height, QFontMetricsF(*run.attributes.font).height());
+    }
+    return {attributedStringWidth(title_, font()), height};
+}
+
+QSize Button::fittedImageSize(const QSize& room) const {
+    QSize size = image_.size();
+    if (imageScaling_ == ImageScaling::ProportionallyDown &&
+        (size.width() > room.width() || size.height() > room.height())) {
+        size.scale(room, Qt::KeepAspectRatio);
+    }
+    return size;
+}
+
+QRect Button::imageRect() const {
+    if (!drawsImage()) return {};
+    const QSizeF text = titleSize();
+    const int textWidth = int(std::ceil(text.width()));
+    const int spacing = textWidth > 0 ? kImageSpacing : 0;
+    const QSize room(std::max(0, width() - textWidth - spacing), height());
+    const QSize size = fittedImageSize(room);
+    const int contentWidth = size.width() + spacing + textWidth;
+    const int left = (width() - contentWidth) / 2;
+    return {QPoint(left, (height() - size.height()) / 2), size};
+}
+
+QSize Button::sizeHint() const {
+    const QSizeF text = titleSize();
+    QSize size(int(std::ceil(text.width())), int(std::ceil(text.height())));
+    if (drawsImage()) {
+        const QSize image = image_.size();
+        size.setWidth(size.width() + image.width() + (size.width() > 0 ? kImageSpacing : 0));
+        size.setHeight(std::max(size.height(), image.height()));
+    }
+    return size;
+}
+
+void Button::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (layer_ && !layer_->isHidden()) {
+        clipToRootLayer(painter, *layer_);
+        painter.save();
+        painter.setOpacity(layer_->presentationValue(QStringLiteral("opacity")).toReal());
+        layer_->paintBackground(painter);
+        layer_->paintSublayers(painter);
+        painter.restore();
+    }
+    QRect textRect = rect();
+    if (drawsImage()) {
+        const QRect target = imageRect();
+        painter.drawPixmap(target, image_.pixmap(target.size(), devicePixelRatioF()));
+        // Beside an image the title follows it directly; the pair is centred together.
+        if (drawsTitle()) textRect = QRect(target.right() + 1 + kImageSpacing, 0, width(), height());
+    }
+    if (!drawsTitle()) return;
+
+    QTextLayout layout(title_.string(), font());
+    layout.setFormats(textLayoutFormats(title_));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    const TextAlignment alignment = drawsImage()            ? TextAlignment::Left
+                                    : title_.paragraphStyle() ? title_.paragraphStyle()->alignment
+                                                              : TextAlignment::Center;
+    option.setAlignment(toQtAlignment(alignment));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    // Runs without a colour draw in the platform's default text colour, whatever the palette says.
+    painter.setPen(Qt::black);
+    layout.draw(&painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - line.height()) / 2));
+}
+
+bool Button::event(QEvent* event) {
+    if (event->type() == QEvent::Resize && layer_) {
+        layer_->setFrame(QRectF(QPointF(0, 0), size()));
+    }
+    return QAbstractButton::event(event);
+}
+
+}  // namespace kit
