@@ -127,4 +127,30 @@ std::vector<SqliteRow> SqliteTool::queryDBData(const std::string& querySQL, cons
     return collectRows(statement.handle);
 }
 
+bool SqliteTool::forEachRow(const std::string& querySQL, const std::vector<SqliteValue>& parameters,
+                            const std::function<void(const RowTexts&)>& row) {
+    if (querySQL.empty() || runSqliteDB_ == nullptr) return false;
+    Statement statement;
+    if (sqlite3_prepare_v2(runSqliteDB_, querySQL.c_str(), -1, &statement.handle, nullptr) != SQLITE_OK ||
+        statement.handle == nullptr || !bind(statement.handle, parameters)) {
+        return false;
+    }
+    const int columns = sqlite3_column_count(statement.handle);
+    RowTexts texts(static_cast<std::size_t>(columns));
+    int rc;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, i));
+            if (value == nullptr) {
+                texts[static_cast<std::size_t>(i)].reset();
+            } else {
+                // Up to the first zero byte, as queryDBData reads it.
+                texts[static_cast<std::size_t>(i)] = std::string_view(value, std::strlen(value));
+            }
+        }
+        row(texts);
+    }
+    return rc == SQLITE_DONE;
+}
+
 }  // namespace kelvra

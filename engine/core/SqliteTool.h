@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -46,6 +49,14 @@ public:
     // columns share a name, the later non-NULL one wins.
     std::vector<SqliteRow> queryDBData(const std::string& querySQL);
     std::vector<SqliteRow> queryDBData(const std::string& querySQL, const std::vector<SqliteValue>& parameters);
+
+    // Column texts of the current row in select order; nothing for NULL. Valid only during the call.
+    using RowTexts = std::vector<std::optional<std::string_view>>;
+    // Steps the rows of one statement without keeping them, for large results: each row goes to
+    // `row` as it is read. False when the statement does not prepare or a step fails (a busy or
+    // damaged database); the rows handed over before the failure then are incomplete.
+    bool forEachRow(const std::string& querySQL, const std::vector<SqliteValue>& parameters,
+                    const std::function<void(const RowTexts&)>& row);
 
 private:
     sqlite3* runSqliteDB_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/foundation/KnownLocations.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,6 +61,11 @@ bool hasPathPrefix(const std::string& path, const std::string& prefix, std::stri
     return true;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::string mainBundleIdentifier() {
     std::string identifier = Bundle::main().bundleIdentifier();
     return identifier.empty() ? std::string(KELVRA_BUNDLE_ID) : identifier;
@@ -96,8 +102,17 @@ std::string KnownLocations::volumeTrash(const std::string& mountPoint) {
     return (mount == "/" ? std::string() : mount) + "/.Trash-" + std::to_string(::getuid()) + "/files";
 }
 
-std::string KnownLocations::chromeData() { return preferences() + "/google-chrome"; }
-std::string KnownLocations::firefoxProfiles() { return home() + "/.mozilla/firefox"; }
+// Debian packages Chromium, whose profile folders hold the same stores as Chrome's.
+std::string KnownLocations::chromeData() {
+    const std::string chrome = preferences() + "/google-chrome";
+    return isFolder(chrome) ? chrome : preferences() + "/chromium";
+}
+
+// Newer Firefox releases make a new home's profiles under the XDG configuration folder.
+std::string KnownLocations::firefoxProfiles() {
+    const std::string legacy = home() + "/.mozilla/firefox";
+    return isFolder(legacy) ? legacy : preferences() + "/mozilla/firefox";
+}
 
 std::string KnownLocations::rootPrefix() { return withoutTrailingSlash(environment("KELVRA_ROOT")); }
 

@@ -25,8 +25,10 @@ public:
     static std::string userTrashInfo();
     // <mount>/.Trash-<uid>/files of a mounted volume.
     static std::string volumeTrash(const std::string& mountPoint);
-    static std::string chromeData();         // $XDG_CONFIG_HOME/google-chrome
-    static std::string firefoxProfiles();    // ~/.mozilla/firefox
+    // $XDG_CONFIG_HOME/google-chrome when it is a folder, else $XDG_CONFIG_HOME/chromium.
+    static std::string chromeData();
+    // ~/.mozilla/firefox when it is a folder, else $XDG_CONFIG_HOME/mozilla/firefox.
+    static std::string firefoxProfiles();
 
     // The value of KELVRA_ROOT, "" when unset (production).
     static std::string rootPrefix();

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "KelvraVersion.h"
 #include "TempDir.h"
 #include "platform/foundation/KnownLocations.h"
@@ -33,9 +36,21 @@ TEST(KnownLocations, DefaultsFollowTheHomeFolder) {
     EXPECT_EQ(KnownLocations::crashReports(), f.home + "/.local/state/" KELVRA_BUNDLE_ID "/DiagnosticReports");
     EXPECT_EQ(KnownLocations::userTrash(), f.home + "/.local/share/Trash/files");
     EXPECT_EQ(KnownLocations::userTrashInfo(), f.home + "/.local/share/Trash/info");
+    EXPECT_EQ(KnownLocations::volumeTrash("/media/usb/"), "/media/usb/.Trash-" + std::to_string(getuid()) + "/files");
+}
+
+TEST(KnownLocations, BrowserFoldersPreferTheOnesThatExist) {
+    Fixture f;
+    EXPECT_EQ(KnownLocations::chromeData(), f.home + "/.config/chromium");
+    EXPECT_EQ(KnownLocations::firefoxProfiles(), f.home + "/.config/mozilla/firefox");
+    std::filesystem::create_directories(f.home + "/.config/google-chrome");
+    std::filesystem::create_directories(f.home + "/.mozilla/firefox");
     EXPECT_EQ(KnownLocations::chromeData(), f.home + "/.config/google-chrome");
     EXPECT_EQ(KnownLocations::firefoxProfiles(), f.home + "/.mozilla/firefox");
-    EXPECT_EQ(KnownLocations::volumeTrash("/media/usb/"), "/media/usb/.Trash-" + std::to_string(getuid()) + "/files");
+    // A plain file of that name is no browser folder.
+    std::filesystem::remove(f.home + "/.mozilla/firefox");
+    std::ofstream(f.home + "/.mozilla/firefox") << "x";
+    EXPECT_EQ(KnownLocations::firefoxProfiles(), f.home + "/.config/mozilla/firefox");
 }
 
 TEST(KnownLocations, XdgVariablesCountOnlyWhenAbsolute) {
@@ -78,8 +93,8 @@ TEST(KnownLocations, ResolveMapsTargetLocations) {
              {"~/Library/Caches/com.x", f.home + "/.cache/com.x"},
              {"~/Library/Caches", f.home + "/.cache"},
              {"~/Library/CachesOther", f.home + "/Library/CachesOther"},
-             {"~/Library/Application Support/Google/Chrome/Default", f.home + "/.config/google-chrome/Default"},
-             {"~/Library/Application Support/Firefox/Profiles", f.home + "/.mozilla/firefox"},
+             {"~/Library/Application Support/Google/Chrome/Default", f.home + "/.config/chromium/Default"},
+             {"~/Library/Application Support/Firefox/Profiles", f.home + "/.config/mozilla/firefox"},
              {"~/Library/Application Support/X", f.home + "/.local/share/X"},
              {"~/Library/Preferences/a.plist", f.home + "/.config/a.plist"},
              {"~/.Trash/old", f.home + "/.local/share/Trash/files/old"},
