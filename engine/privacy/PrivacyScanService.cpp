@@ -248,13 +248,41 @@ Date PrivacyScanService::safariDate(std::string_view text) {
     return dateFromUnixSeconds(leadingDouble(text) + kSecondsFrom1970To2001);
 }
 
-Date PrivacyScanService::chromeDate(std::string_view text) {
-    return dateFromUnixSeconds(std::trunc(leadingDouble(text) / 1e6 - kSecondsFrom1601To1970));
+namespace {
+
+// The leading number of a text when it is a whole number that fits: microsecond counts need all
+// their digits, which a double does not keep.
+std::optional<std::int64_t> leadingInteger(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    if (at < text.size() && text[at] == '+') ++at;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + at) return std::nullopt;
+    if (end != text.data() + text.size() && (*end == '.' || *end == 'e' || *end == 'E')) return std::nullopt;
+    return value;
 }
 
-Date PrivacyScanService::firefoxDate(std::string_view text) {
-    return dateFromUnixSeconds(std::trunc(leadingDouble(text) / 1e6));
+// Whole seconds of a microsecond count taken from `epochOffsetSeconds` seconds before 1970.
+Date microsecondsDate(std::string_view text, std::int64_t epochOffsetSeconds) {
+    if (const std::optional<std::int64_t> microseconds = leadingInteger(text)) {
+        // Truncated toward zero, as the division of the double form is.
+        const std::int64_t seconds = *microseconds / 1000000 - epochOffsetSeconds;
+        const std::int64_t remainder = *microseconds % 1000000;
+        const std::int64_t whole = seconds < 0 && remainder > 0 ? seconds + 1 : seconds;
+        return PrivacyScanService::dateFromUnixSeconds(static_cast<double>(whole));
+    }
+    return PrivacyScanService::dateFromUnixSeconds(
+        std::trunc(PrivacyScanService::leadingDouble(text) / 1e6 - static_cast<double>(epochOffsetSeconds)));
 }
+
+}  // namespace
+
+Date PrivacyScanService::chromeDate(std::string_view text) {
+    return microsecondsDate(text, static_cast<std::int64_t>(kSecondsFrom1601To1970));
+}
+
+Date PrivacyScanService::firefoxDate(std::string_view text) { return microsecondsDate(text, 0); }
 
 std::string PrivacyScanService::lastPathComponent(const std::string& text) {
     std::string path = text;
