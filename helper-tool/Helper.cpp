@@ -10,6 +10,7 @@
 #include "helper-tool/HelperInfo.h"
 #include "helper-tool/PathGuard.h"
 #include "helper-tool/TimeDown.h"
+#include "platform/foundation/KnownLocations.h"
 
 namespace helper {
 
@@ -74,6 +75,11 @@ HelperOptions HelperOptions::production() {
     options.jobFiles = {std::string("/etc/systemd/system/") + kHelperIdentifier + ".socket",
                         std::string("/etc/systemd/system/") + kHelperIdentifier + ".service"};
     options.toolFile = std::string("/usr/local/libexec/") + kHelperIdentifier;
+    options.rootPolicy.extensionFolders =
+        RootPolicy::extensionFolders(platform::foundation::KnownLocations::rootPrefix());
+    options.rootPolicy.ownFiles = options.jobFiles;
+    options.rootPolicy.ownFiles.push_back(options.toolFile);
+    options.rootPolicy.ownFiles.push_back("/proc/self/exe");  // resolved by the policy to the program
     options.exitProcess = [] { ::_exit(0); };
     return options;
 }
@@ -106,7 +112,9 @@ void Helper::handleEvent(int32_t event, const Dictionary& eventDict, platform::i
     }
 }
 
-void Helper::deleteFile(const Dictionary& dict, const platform::ipc::HandleEventReply& reply) {
+void Helper::deleteFile(const Dictionary& dict, const platform::ipc::HandleEventReply& reply,
+                        bool extensionRemoval) {
+    const RootPolicy policy(options_.rootPolicy);
     std::mutex resultsMutex;
     Dictionary results = Dictionary::object();  // guarded by resultsMutex
     TimeDown guard(options_.deleteTick);
@@ -124,7 +132,12 @@ void Helper::deleteFile(const Dictionary& dict, const platform::ipc::HandleEvent
                 Dictionary entry;
                 if (entryFor(value, entry)) {
                     std::string error;
-                    if (PathGuard::removeItem(path, error)) {
+                    const auto refused =
+                        extensionRemoval ? policy.extensionRemovalRefusal(path) : policy.refusal(path);
+                    if (refused) {
+                        entry[keys::DeleteStatus] = platform::ipc::kPathFailed;
+                        entry[keys::DeleteDesc] = *refused;
+                    } else if (PathGuard::removeItem(path, error)) {
                         entry[keys::DeleteStatus] = platform::ipc::kPathDone;
                     } else {
                         entry[keys::DeleteStatus] = platform::ipc::kPathFailed;
@@ -154,6 +167,7 @@ void Helper::deleteFile(const Dictionary& dict, const platform::ipc::HandleEvent
 }
 
 void Helper::shred(const Dictionary& dict, const platform::ipc::HandleEventReply& reply) {
+    const RootPolicy policy(options_.rootPolicy);
     Dictionary results = Dictionary::object();
     bool allSucceeded = true;
     for (const auto& [path, value] : dict.items()) {
@@ -161,7 +175,10 @@ void Helper::shred(const Dictionary& dict, const platform::ipc::HandleEventReply
         if (entryFor(value, entry)) {
             kelvra::ShredFileService::Result passes;
             std::string removeError;
-            if (PathGuard::shredItem(path, options_.shredOneBufferLimit, passes, removeError)) {
+            if (const auto refused = policy.refusal(path)) {
+                entry[keys::DeleteStatus] = platform::ipc::kPathShredFailed;
+                entry[keys::DeleteDesc] = *refused;
+            } else if (PathGuard::shredItem(path, options_.shredOneBufferLimit, passes, removeError)) {
                 entry[keys::DeleteStatus] = platform::ipc::kPathDone;
             } else if (!kelvra::ShredFileService::succeeded(passes)) {
                 entry[keys::DeleteStatus] = platform::ipc::kPathShredFailed;
@@ -180,6 +197,7 @@ void Helper::shred(const Dictionary& dict, const platform::ipc::HandleEventReply
 }
 
 void Helper::move(const Dictionary& dict, const platform::ipc::HandleEventReply& reply) {
+    const RootPolicy policy(options_.rootPolicy);
     Dictionary results = Dictionary::object();
     bool allSucceeded = true;
     for (const auto& [path, value] : dict.items()) {
@@ -190,6 +208,9 @@ void Helper::move(const Dictionary& dict, const platform::ipc::HandleEventReply&
             if (to == entry.end() || !to->is_string()) {
                 entry[keys::DeleteStatus] = platform::ipc::kPathFailed;
                 entry[keys::DeleteDesc] = kMalformedEntry;
+            } else if (const auto refused = policy.moveRefusal(path, to->get<std::string>())) {
+                entry[keys::DeleteStatus] = platform::ipc::kPathFailed;
+                entry[keys::DeleteDesc] = *refused;
             } else if (PathGuard::moveItem(path, to->get<std::string>(), true, error)) {
                 entry[keys::DeleteStatus] = platform::ipc::kPathDone;
             } else {
@@ -225,7 +246,7 @@ void Helper::maintenance(const Dictionary& dict, const platform::ipc::HandleEven
             return;
         }
         case 3:
-            deleteFile(rest, reply);
+            deleteFile(rest, reply, true);
             return;
         case 4:
             move(rest, reply);

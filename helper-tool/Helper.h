@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/clean/ShredFileService.h"
+#include "helper-tool/RootPolicy.h"
 #include "platform/ipc/HelperProtocol.h"
 
 namespace helper {
@@ -25,6 +26,9 @@ struct HelperOptions {
     std::vector<std::string> jobFiles;
     std::string toolFile;
     int64_t shredOneBufferLimit = kelvra::ShredFileService::kDefaultOneBufferLimit;
+    // Where root may act; the production settings name the extension folders under the root prefix
+    // and the tool's own files (the caller adds its configuration).
+    RootPolicySettings rootPolicy;
     // Event 4 ends the process at once; tests put something observable here.
     std::function<void()> exitProcess;
     // Called before each path of a delete; lets a test hold the work while the time-out fires.
@@ -34,8 +38,9 @@ struct HelperOptions {
     static HelperOptions production();
 };
 
-// Serves the helper protocol as root. Every path is checked and handled through PathGuard; a failed
-// path never stops a request, and every path is reported.
+// Serves the helper protocol as root. Every path is judged by the RootPolicy (made afresh for each
+// request) and handled through PathGuard; a refused or failed path never stops a request, and every
+// path is reported.
 class Helper : public platform::ipc::HelperProtocol {
 public:
     explicit Helper(HelperOptions options);
@@ -45,7 +50,9 @@ public:
                      platform::ipc::RequestFailed failed) override;
     void uninstall(platform::ipc::UninstallReply reply, platform::ipc::RequestFailed failed) override;
 
-    void deleteFile(const Dictionary& dict, const platform::ipc::HandleEventReply& reply);
+    // `extensionRemoval`: the maintenance delete, which takes extension folder items only.
+    void deleteFile(const Dictionary& dict, const platform::ipc::HandleEventReply& reply,
+                    bool extensionRemoval = false);
     void shred(const Dictionary& dict, const platform::ipc::HandleEventReply& reply);
     void move(const Dictionary& dict, const platform::ipc::HandleEventReply& reply);
     void maintenance(const Dictionary& dict, const platform::ipc::HandleEventReply& reply,

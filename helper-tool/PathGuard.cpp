@@ -168,22 +168,17 @@ bool removeEntry(int folderFd, const std::string& name, std::string& error) {
     return ok;
 }
 
-bool createFolders(const std::string& folder, std::string& error) {
-    Descriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (const auto& part : components(folder)) {
-        int fd = ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
-                error = errnoText(errno);
-                return false;
-            }
-            fd = ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd < 0) {
-            error = errnoText(errno);
-            return false;
-        }
-        current = Descriptor(fd);
+// Creates the last component of `folder` in its existing parent, opened without following links.
+bool createFolder(const std::string& folder, std::string& error) {
+    int code = 0;
+    const Descriptor parent = openFolderNoLinks(parentOf(folder), code);
+    if (!parent.valid()) {
+        error = errnoText(code);
+        return false;
+    }
+    if (::mkdirat(parent.get(), lastComponent(folder).c_str(), 0755) != 0 && errno != EEXIST) {
+        error = errnoText(errno);
+        return false;
     }
     return true;
 }
@@ -216,7 +211,7 @@ bool PathGuard::removeItem(const std::string& path, std::string& error) {
     return removeEntry(parent.folder.get(), parent.name, error);
 }
 
-bool PathGuard::moveItem(const std::string& from, const std::string& to, bool createParents,
+bool PathGuard::moveItem(const std::string& from, const std::string& to, bool createDestinationFolder,
                          std::string& error) {
     Parent source;
     if (!openParent(from, source, error)) {
@@ -226,9 +221,9 @@ bool PathGuard::moveItem(const std::string& from, const std::string& to, bool cr
         error = *why;
         return false;
     }
-    if (createParents) {
+    if (createDestinationFolder && parentOf(to) != "/") {
         std::string ignored;
-        createFolders(parentOf(to), ignored);  // a failure here shows up as the move's own failure
+        createFolder(parentOf(to), ignored);  // a failure here shows up as the move's own failure
     }
     Parent destination;
     if (!openParent(to, destination, error)) {
@@ -252,6 +247,7 @@ bool PathGuard::shredItem(const std::string& path, int64_t oneBufferLimit,
     }
     kelvra::ShredFileService passes(path);
     passes.setOneBufferLimit(oneBufferLimit);
+    passes.setSingleLinkOnly(true);
     shredResult = passes.shredFileAt(parent.folder.get(), parent.name);
     if (!kelvra::ShredFileService::succeeded(shredResult)) {
         return false;

@@ -18,11 +18,13 @@ public:
 
     // Removes a file, link or folder (with everything inside, links unlinked and never followed).
     static bool removeItem(const std::string& path, std::string& error);
-    // Moves `from` to `to`; an existing destination fails. Missing parent folders of `to` are
-    // created (owned by root, mode 0755) when `createParents` is set.
-    static bool moveItem(const std::string& from, const std::string& to, bool createParents,
+    // Moves `from` to `to`; an existing destination fails, and so does a move to another file
+    // system. When `createDestinationFolder` is set, the destination's parent folder alone is created (owned
+    // by root, mode 0755) if it is missing; its own parent must exist.
+    static bool moveItem(const std::string& from, const std::string& to, bool createDestinationFolder,
                          std::string& error);
-    // Runs the overwrite passes on a regular file (never through a link) and removes it when they
+    // Runs the overwrite passes on a regular file with a single link (never through a link, so a
+    // second name cannot carry the overwrite to a file it would not reach) and removes it when they
     // succeeded. `shredResult` receives the passes' result.
     static bool shredItem(const std::string& path, int64_t oneBufferLimit,
                           kelvra::ShredFileService::Result& shredResult, std::string& removeError);

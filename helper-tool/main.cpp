@@ -104,7 +104,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    helper::Helper helper(helper::HelperOptions::production());
+    helper::HelperOptions options = helper::HelperOptions::production();
+    options.rootPolicy.ownFiles.push_back(configPath);
+    if (!socketPath.empty()) {
+        options.rootPolicy.ownFiles.push_back(socketPath);
+    }
+    helper::Helper helper(std::move(options));
     helper::HelperServer server(std::move(listener), helper, *policy, serverOptions);
     const int status = server.run();
     if (!socketPath.empty()) {

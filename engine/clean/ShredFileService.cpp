@@ -96,6 +96,9 @@ ShredFileService::Result ShredFileService::shredFileAt(int directoryFd, const st
         opened.st_ino != before.st_ino) {
         error = formatted("fopen %d", EINVAL, 0);
         ok = false;
+    } else if (singleLinkOnly_ && opened.st_nlink != 1) {
+        error = "more than one link";
+        ok = false;
     }
     if (ok) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -34,6 +34,9 @@ public:
 
     const std::string& shredPath() const { return shredPath_; }
     void setOneBufferLimit(int64_t limit) { oneBufferLimit_ = limit; }
+    // Refuses a file with more than one name ("more than one link"): run as root, a second name
+    // in a folder the user may write would carry the overwrite to a file the user cannot reach.
+    void setSingleLinkOnly(bool singleLinkOnly) { singleLinkOnly_ = singleLinkOnly; }
 
     static bool succeeded(const Result& result) { return result.count("TRUE") != 0; }
     static std::string message(const Result& result);
@@ -45,6 +48,7 @@ private:
     std::string shredPath_;
     int64_t oneBufferLimit_ = kDefaultOneBufferLimit;
     uint64_t randomState_ = 0;
+    bool singleLinkOnly_ = false;
 };
 
 }  // namespace kelvra

@@ -1,11 +1,13 @@
 #include "platform/ipc/UnixSocket.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::ipc {
@@ -48,45 +50,90 @@ UnixSocket& UnixSocket::operator=(UnixSocket&& other) noexcept {
 
 UnixSocket UnixSocket::listenAt(const std::string& path, mode_t mode, std::optional<gid_t> group,
                                 std::string& error) {
-    // Bound and set up under a temporary name, then renamed into place: whoever sees the socket
-    // file can connect at once, and nobody can connect before owner, group and mode are right.
-    const std::string staging = path + ".new-" + std::to_string(::getpid());
-    sockaddr_un address{};
-    if (!fillAddress(staging, address, error)) {
+    // The socket is bound in a fresh folder that only this account may enter, gets its mode through
+    // the umask and its group without following links, and is then renamed into place. Nothing
+    // planted in the target folder by another account can redirect those changes to another file,
+    // and whoever sees the socket file can connect at once, with owner, group and mode already right.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    sockaddr_un finalAddress{};
+    if (!fillAddress(path, finalAddress, error)) {  // clients must be able to reach it by name
+        return {};
+    }
+    if (name.empty()) {
+        error = "socket path names no file";
+        return {};
+    }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        error = errnoText("open folder");
         return {};
     }
     struct stat existing {};
-    if (lstat(path.c_str(), &existing) == 0 && !S_ISSOCK(existing.st_mode)) {
+    if (::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISSOCK(existing.st_mode)) {
         error = "a file that is not a socket is in the way: " + path;
+        ::close(folderFd);
         return {};
     }
-    ::unlink(staging.c_str());
-    UnixSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) {
-        error = errnoText("socket");
+    std::string privatePath = (folder == "/" ? "" : folder) + "/." + name + "-XXXXXX";
+    if (::mkdtemp(privatePath.data()) == nullptr) {
+        error = errnoText("mkdtemp");
+        ::close(folderFd);
         return {};
     }
-    const mode_t old = ::umask(0777);
-    const int bound = ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::umask(old);
-    bool ok = bound == 0;
+    const std::string privateName = privatePath.substr(privatePath.rfind('/') + 1);
+    const int privateFd =
+        ::openat(folderFd, privateName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    constexpr const char* kStaged = "socket";
+    UnixSocket socket;
+    bool ok = privateFd >= 0;
     if (!ok) {
-        error = errnoText("bind");
-    } else if (group && ::chown(staging.c_str(), static_cast<uid_t>(-1), *group) != 0) {
+        error = errnoText("open private folder");
+    } else {
+        socket = UnixSocket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ok = socket.valid();
+        if (!ok) {
+            error = errnoText("socket");
+        }
+    }
+    if (ok) {
+        // Through the open folder's descriptor: the folder cannot be swapped under the name.
+        const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(privateFd) + "/" + kStaged;
+        const std::string staged =
+            ::access("/proc/self/fd", X_OK) == 0 ? viaDescriptor : privatePath + "/" + kStaged;
+        sockaddr_un address{};
+        ok = fillAddress(staged, address, error);
+        if (ok) {
+            const mode_t old = ::umask(0777 & ~mode);
+            ok = ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            ::umask(old);
+            if (!ok) {
+                error = errnoText("bind");
+            }
+        }
+    }
+    if (ok && group &&
+        ::fchownat(privateFd, kStaged, static_cast<uid_t>(-1), *group, AT_SYMLINK_NOFOLLOW) != 0) {
         error = errnoText("chown");
         ok = false;
-    } else if (::chmod(staging.c_str(), mode) != 0) {
-        error = errnoText("chmod");
-        ok = false;
-    } else if (::listen(socket.fd_, 64) != 0) {
+    }
+    if (ok && ::listen(socket.fd_, 64) != 0) {
         error = errnoText("listen");
         ok = false;
-    } else if (::rename(staging.c_str(), path.c_str()) != 0) {
+    }
+    if (ok && ::renameat(privateFd, kStaged, folderFd, name.c_str()) != 0) {
         error = errnoText("rename");
         ok = false;
     }
+    if (privateFd >= 0) {
+        ::unlinkat(privateFd, kStaged, 0);  // only left behind when something failed
+        ::close(privateFd);
+    }
+    ::unlinkat(folderFd, privateName.c_str(), AT_REMOVEDIR);
+    ::close(folderFd);
     if (!ok) {
-        ::unlink(staging.c_str());
         return {};
     }
     return socket;

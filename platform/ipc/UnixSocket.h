@@ -26,8 +26,9 @@ public:
     UnixSocket(const UnixSocket&) = delete;
     UnixSocket& operator=(const UnixSocket&) = delete;
 
-    // Binds and listens at `path`, replacing a stale socket file (never another kind of file), and
-    // gives the socket file `mode` and, when set, the group `group`.
+    // Binds and listens at `path`, replacing a stale socket file (never another kind of file, nor a
+    // link), and gives the socket file `mode` and, when set, the group `group`; neither change can
+    // reach another file through a link planted on the way.
     static UnixSocket listenAt(const std::string& path, mode_t mode, std::optional<gid_t> group,
                                std::string& error);
     static UnixSocket connectTo(const std::string& path, std::string& error);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "AsUser.h"
@@ -206,29 +207,86 @@ TEST(HelperServer, QuitsWhenNoClientCameOrTheLastOneLeft) {
     }
 }
 
-// The installed program: standalone socket mode, its configuration file, and event 4.
+namespace {
+
+// The installed program in standalone socket mode, serving "nobody", with its configuration in
+// `dir` and the extension folders under `dir` (the root prefix).
+class StandaloneHelper {
+public:
+    explicit StandaloneHelper(const testsupport::TempDir& dir)
+        : socket_((dir.path() / "helper.sock").string()),
+          config_(dir.write("helper.conf", "# test\nAllowedUser=nobody\n")) {
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        const std::string tool =
+            KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
+        const std::vector<std::string> argv = {tool,    "--config",          config_.string(), "--socket",
+                                               socket_, "--launch-check-ms", "10000"};
+        std::vector<std::string> env = {"KELVRA_ROOT=" + dir.path().string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::string(*e).rfind("KELVRA_ROOT=", 0) != 0) {
+                env.emplace_back(*e);
+            }
+        }
+        std::vector<char*> args;
+        std::vector<char*> envp;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        for (const auto& e : env) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        args.push_back(nullptr);
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, tool.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~StandaloneHelper() {
+        if (pid_ > 0 && !status_ && ::waitpid(pid_, nullptr, WNOHANG) != pid_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool listening() {
+        return pid_ > 0 && waitFor([&] { return fs::exists(socket_); });
+    }
+    const std::string& socket() const { return socket_; }
+    const fs::path& config() const { return config_; }
+    // The wait status once the process has ended (waiting a few seconds for it).
+    std::optional<int> exitStatus() {
+        waitFor([&] {
+            int status = 0;
+            if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+            }
+            return status_.has_value();
+        });
+        return status_;
+    }
+
+private:
+    std::string socket_;
+    fs::path config_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The results of a "reply <success> <code> <results>" line.
+json resultsOf(const std::string& line) {
+    const size_t start = line.find('{');
+    return start == std::string::npos ? json() : json::parse(line.substr(start));
+}
+
+}  // namespace
+
 TEST(HelperTool, ServesTheConfiguredUserAndExitsOnCloseHelper) {
     testsupport::TempDir dir;
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    const std::string tool =
-        KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
-    const auto config = dir.write("helper.conf", "# test\nAllowedUser=nobody\n");
-    const std::string socket = (dir.path() / "helper.sock").string();
-
-    const std::vector<std::string> argv = {tool,   "--config",          config.string(), "--socket",
-                                           socket, "--launch-check-ms", "10000"};
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, args.data(), environ), 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(socket); }));
+    StandaloneHelper helper(dir);
+    ASSERT_TRUE(helper.listening());
 
     const auto child = testsupport::runAsNobody([&] {
         std::string error;
-        auto connection = HelperConnection::connect(socket, error);
+        auto connection = HelperConnection::connect(helper.socket(), error);
         if (!connection) {
             return "no connection: " + error;
         }
@@ -238,16 +296,100 @@ TEST(HelperTool, ServesTheConfiguredUserAndExitsOnCloseHelper) {
         return version.get_future().get() + " " + request(*connection, 4, json::object());
     });
     EXPECT_EQ(child.output, std::string(KELVRA_VERSION_STRING) + " failed");
+    const auto status = helper.exitStatus();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
 
-    int status = 0;
-    bool exited = false;
-    waitFor([&] { return exited = exited || ::waitpid(pid, &status, WNOHANG) == pid; });
-    if (!exited) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+// The user must not become root through the helper: no file of the user's planted where the system
+// loads code, no protected file removed, no overwrite through a second name. What the suite needs
+// still happens in the same batches.
+TEST(HelperTool, RootActsOnlyWhereTheSuiteNeedsIt) {
+    testsupport::TempDir dir;
+    // A protected file of the test's own: /run is a protected tree and is emptied at boot.
+    std::string runFile = "/run/kelvra-test-XXXXXX";
+    const int runFd = ::mkstemp(runFile.data());
+    ASSERT_GE(runFd, 0);
+    ::close(runFd);
+    struct Remove {
+        std::string path;
+        ~Remove() { ::unlink(path.c_str()); }
+    } removeRunFile{runFile};
+
+    const auto junk = dir.write("locked/junk.cache", "junk");
+    const auto importer = dir.write("Library/Spotlight/Foo.mdimporter", "importer");
+    const auto shared = dir.write("shared/data", "keep");
+    fs::create_hard_link(shared, dir.path() / "shared/second-name");
+    std::vector<fs::path> payloads;
+    for (int i = 0; i < 3; ++i) {
+        payloads.push_back(dir.write("payload" + std::to_string(i), "code"));
+        ASSERT_EQ(::chown(payloads.back().c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid), 0);
     }
-    ASSERT_TRUE(exited);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string missingFolder = "/etc/kelvra-test-" + std::to_string(::getpid());
+    const bool preloadBefore = fs::exists("/etc/ld.so.preload");
+    const fs::path disabled = dir.path() / "Library/Spotlight Disabled/Foo.mdimporter";
+
+    StandaloneHelper helper(dir);
+    ASSERT_TRUE(helper.listening());
+    const json deletes = {{runFile, json::object()},
+                          {helper.config().string(), json::object()},
+                          {junk.string(), json::object()}};
+    const json moves = {{"OperationValue", 4},
+                        {payloads[0].string(), {{"ToPath", "/etc/ld.so.preload"}}},
+                        {payloads[1].string(), {{"ToPath", missingFolder + "/preload"}}},
+                        {payloads[2].string(), {{"ToPath", "/etc/cron.d/kelvra-test"}}},
+                        {importer.string(), {{"ToPath", disabled.string()}}}};
+    const json shreds = {{(dir.path() / "shared/second-name").string(), json::object()}};
+    const auto child = testsupport::runAsNobody([&] {
+        std::string error;
+        auto connection = HelperConnection::connect(helper.socket(), error);
+        if (!connection) {
+            return "no connection: " + error;
+        }
+        return request(*connection, 1, deletes) + "\n" + request(*connection, 3, moves) + "\n" +
+               request(*connection, 2, shreds);
+    });
+    std::istringstream lines(child.output);
+    std::string deleteReply;
+    std::string moveReply;
+    std::string shredReply;
+    std::getline(lines, deleteReply);
+    std::getline(lines, moveReply);
+    std::getline(lines, shredReply);
+
+    EXPECT_EQ(deleteReply.substr(0, 10), "reply 0 3 ") << child.output;
+    const json deleted = resultsOf(deleteReply);
+    EXPECT_EQ(deleted[runFile], (json{{"DeleteStatus", 3}, {"DeleteDesc", "protected system path"}}));
+    EXPECT_EQ(deleted[helper.config().string()],
+              (json{{"DeleteStatus", 3}, {"DeleteDesc", "the helper's own file"}}));
+    EXPECT_EQ(deleted[junk.string()], (json{{"DeleteStatus", 1}}));
+    EXPECT_TRUE(fs::exists(runFile));
+    EXPECT_TRUE(fs::exists(helper.config()));
+    EXPECT_FALSE(fs::exists(junk));
+
+    EXPECT_EQ(moveReply.substr(0, 10), "reply 0 6 ") << child.output;
+    const json moved = resultsOf(moveReply);
+    for (const auto& payload : payloads) {
+        SCOPED_TRACE(payload.string());
+        EXPECT_EQ(moved[payload.string()]["DeleteStatus"], 3);
+        EXPECT_EQ(moved[payload.string()]["DeleteDesc"], "source outside the extension folders");
+        EXPECT_TRUE(fs::exists(payload));
+    }
+    EXPECT_EQ(fs::exists("/etc/ld.so.preload"), preloadBefore);
+    EXPECT_FALSE(fs::exists(missingFolder));
+    EXPECT_FALSE(fs::exists("/etc/cron.d/kelvra-test"));
+    EXPECT_EQ(moved[importer.string()]["DeleteStatus"], 1);
+    EXPECT_TRUE(fs::exists(disabled));
+    struct stat twin {};
+    ASSERT_EQ(::stat(disabled.parent_path().c_str(), &twin), 0);
+    EXPECT_EQ(twin.st_uid, 0u);
+    EXPECT_EQ(twin.st_mode & 07777, 0755u);
+
+    EXPECT_EQ(shredReply.substr(0, 10), "reply 0 5 ") << child.output;
+    EXPECT_EQ(resultsOf(shredReply)[(dir.path() / "shared/second-name").string()]["DeleteDesc"],
+              "more than one link");
+    std::ifstream in(shared);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
 }
 
 TEST(HelperTool, RefusesToStartWithoutATrustworthyConfiguration) {

@@ -45,10 +45,13 @@ Answer send(Helper& helper, int32_t event, const json& dict) {
     return answer;
 }
 
-HelperOptions quickOptions() {
+// Extension folders under `root`; no package lists unless a test writes some under `root`/dpkg.
+HelperOptions quickOptions(const fs::path& root = "/nonexistent") {
     HelperOptions options;
     options.deleteTick = std::chrono::milliseconds(1);
     options.exitProcess = [] {};
+    options.rootPolicy.extensionFolders = helper::RootPolicy::extensionFolders(root.string());
+    options.rootPolicy.packageLists = (root / "dpkg").string();
     return options;
 }
 
@@ -64,9 +67,18 @@ TEST(Helper, DeleteReportsEveryPathBesideTheEntriesItWasSent) {
     const auto removable = dir.write("cache/item", "x");
     dir.write("cache/folder/inner", "y");
     const std::string missing = (dir.path() / "gone").string();
-    Helper helper(quickOptions());
+    // The helper's own file and a file a package lists are refused; the rest of the batch goes on.
+    const auto config = dir.write("helper.conf", "AllowedUser=nobody\n");
+    const auto packaged = dir.write("packaged/data", "x");
+    dir.write("dpkg/fixture:amd64.list",
+              "/.\n" + packaged.parent_path().string() + "\n" + packaged.string() + "\n");
+    HelperOptions options = quickOptions(dir.path());
+    options.rootPolicy.ownFiles = {config.string()};
+    Helper helper(options);
 
     const json request = {{removable.string(), {{"0", 4}, {"1", 9}}},
+                          {config.string(), {{"0", 1}}},
+                          {packaged.string(), {{"0", 2}}},
                           {(dir.path() / "cache/folder").string(), {{"0", 5}}},
                           {missing, {{"0", 6}}},
                           {"relative/path", {{"0", 7}}},
@@ -84,18 +96,40 @@ TEST(Helper, DeleteReportsEveryPathBesideTheEntriesItWasSent) {
     EXPECT_EQ(answer.results["relative/path"]["DeleteStatus"], 3);
     EXPECT_EQ(answer.results[(dir.path() / "cache/../cache/item").string()]["DeleteStatus"], 3);
     EXPECT_EQ(answer.results[(dir.path() / "not-a-map").string()]["DeleteStatus"], 3);
+    EXPECT_EQ(answer.results[config.string()],
+              (json{{"0", 1}, {"DeleteStatus", 3}, {"DeleteDesc", "the helper's own file"}}));
+    EXPECT_EQ(answer.results[packaged.string()],
+              (json{{"0", 2}, {"DeleteStatus", 3}, {"DeleteDesc", "owned by package fixture"}}));
     EXPECT_EQ(answer.results.size(), request.size());
     EXPECT_FALSE(fs::exists(removable));
     EXPECT_FALSE(fs::exists(dir.path() / "cache/folder"));
+    EXPECT_TRUE(fs::exists(config));
+    EXPECT_TRUE(fs::exists(packaged));
+}
 
-    // The same through maintenance operation 3, and a request that fully succeeds.
-    const auto another = dir.write("another", "z");
-    const Answer viaMaintenance =
-        send(helper, 3, {{"OperationValue", 3}, {another.string(), json::object()}});
-    EXPECT_TRUE(viaMaintenance.success);
-    EXPECT_EQ(viaMaintenance.code, 1);
-    EXPECT_EQ(viaMaintenance.results, (json{{another.string(), {{"DeleteStatus", 1}}}}));
-    EXPECT_FALSE(fs::exists(another));
+TEST(Helper, MaintenanceDeleteTakesOnlyItemsOfTheExtensionFolders) {
+    testsupport::TempDir dir;
+    const auto pane = dir.write("Library/PreferencePanes Disabled/A.prefPane/Info", "a");
+    const auto nested = dir.write("Library/Spotlight/B.mdimporter/Contents/Info", "b");
+    const auto elsewhere = dir.write("Library/Other/C.plugin", "c");
+    Helper helper(quickOptions(dir.path()));
+
+    const std::string a = pane.parent_path().string();
+    const Answer answer = send(helper, 3,
+                               {{"OperationValue", 3},
+                                {a, json::object()},
+                                {nested.parent_path().string(), json::object()},
+                                {elsewhere.string(), json::object()}});
+    ASSERT_TRUE(answer.replied);
+    EXPECT_FALSE(answer.success);
+    EXPECT_EQ(answer.code, 3);
+    EXPECT_EQ(answer.results[a], (json{{"DeleteStatus", 1}}));
+    EXPECT_EQ(answer.results[nested.parent_path().string()],
+              (json{{"DeleteStatus", 3}, {"DeleteDesc", "outside the extension folders"}}));
+    EXPECT_EQ(answer.results[elsewhere.string()]["DeleteStatus"], 3);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(nested));
+    EXPECT_TRUE(fs::exists(elsewhere));
 }
 
 TEST(Helper, ShredOverwritesAndRemovesOrLeavesTheFileWithTheReason) {
@@ -104,12 +138,16 @@ TEST(Helper, ShredOverwritesAndRemovesOrLeavesTheFileWithTheReason) {
     const auto empty = dir.write("empty", "");
     const auto target = dir.write("target", "not selected");
     fs::create_symlink(target, dir.path() / "link");
+    // A second name would carry the overwrite to a file the caller may not name.
+    const auto linked = dir.write("linked", "reached through a second name");
+    fs::create_hard_link(linked, dir.path() / "second-name");
     Helper helper(quickOptions());
 
     const Answer answer = send(helper, 2,
                                {{secret.string(), json::object()},
                                 {empty.string(), json::object()},
-                                {(dir.path() / "link").string(), json::object()}});
+                                {(dir.path() / "link").string(), json::object()},
+                                {(dir.path() / "second-name").string(), json::object()}});
     ASSERT_TRUE(answer.replied);
     EXPECT_FALSE(answer.success);
     EXPECT_EQ(answer.code, 5);
@@ -117,38 +155,69 @@ TEST(Helper, ShredOverwritesAndRemovesOrLeavesTheFileWithTheReason) {
     EXPECT_EQ(answer.results[empty.string()],
               (json{{"DeleteStatus", 5}, {"DeleteDesc", "size error!"}, {"Path", empty.string()}}));
     EXPECT_EQ(answer.results[(dir.path() / "link").string()]["DeleteStatus"], 5);
+    EXPECT_EQ(answer.results[(dir.path() / "second-name").string()]["DeleteStatus"], 5);
+    EXPECT_EQ(answer.results[(dir.path() / "second-name").string()]["DeleteDesc"], "more than one link");
     EXPECT_FALSE(fs::exists(secret));
     EXPECT_TRUE(fs::exists(empty));
     EXPECT_EQ(read(target), "not selected");
+    EXPECT_EQ(read(linked), "reached through a second name");
 }
 
-TEST(Helper, MoveCreatesTheDestinationFolderButNeverReplacesAnItem) {
+TEST(Helper, MovesGoOnlyBetweenAnExtensionFolderAndItsTwin) {
     testsupport::TempDir dir;
-    const auto plugin = dir.write("Spotlight/a.mdimporter/Info", "a");
-    const auto blocked = dir.write("Spotlight/b.mdimporter/Info", "b");
-    dir.write("Spotlight Disabled/b.mdimporter/Info", "older b");
-    const auto toA = dir.path() / "Spotlight Disabled/new/a.mdimporter";
-    const auto toB = dir.path() / "Spotlight Disabled/b.mdimporter";
-    const std::string a = plugin.parent_path().string();
-    const std::string b = blocked.parent_path().string();
-    Helper helper(quickOptions());
+    const fs::path library = dir.path() / "Library";
+    const auto a = dir.write("Library/Spotlight/a.mdimporter/Info", "a").parent_path();
+    const auto b = dir.write("Library/Spotlight/b.mdimporter/Info", "b").parent_path();
+    const auto c = dir.write("Library/Internet Plug-Ins Disabled/c.plugin", "c");
+    const auto d = dir.write("Library/PreferencePanes/d.prefPane", "d");
+    const auto e = dir.write("Library/PreferencePanes/e.prefPane", "e");
+    const auto user = dir.write("user-file", "payload");
+    const auto other = dir.write("other-user-file", "payload");
+    dir.write("Library/Spotlight Disabled/b.mdimporter/Info", "older b");
+    const bool preloadBefore = fs::exists("/etc/ld.so.preload");
+    Helper helper(quickOptions(dir.path()));
 
-    const Answer answer = send(helper, 3,
-                               {{"OperationValue", 4},
-                                {a, {{"ToPath", toA.string()}}},
-                                {b, {{"ToPath", toB.string()}}},
-                                {(dir.path() / "no-destination").string(), json::object()}});
+    struct Case {
+        fs::path from;
+        fs::path to;
+        int status;
+        std::string desc;
+    };
+    const std::vector<Case> cases = {
+        // The twin folder does not exist yet: it alone is made.
+        {a, library / "Spotlight Disabled/a.mdimporter", 1, ""},
+        {b, library / "Spotlight Disabled/b.mdimporter", 3, "File exists"},
+        {c, library / "Internet Plug-Ins/c.plugin", 1, ""},
+        {d, library / "PreferencePanes Disabled/deeper/d.prefPane", 3,
+         "destination outside the partner folder " + (library / "PreferencePanes Disabled").string()},
+        {e, library / "Spotlight Disabled/e.prefPane", 3,
+         "destination outside the partner folder " + (library / "PreferencePanes Disabled").string()},
+        {user, "/etc/ld.so.preload", 3, "source outside the extension folders"},
+        {other, library / "Spotlight/user-file", 3, "source outside the extension folders"},
+    };
+    json request = {{"OperationValue", 4}, {(library / "Spotlight/none").string(), json::object()}};
+    for (const auto& c : cases) {
+        request[c.from.string()] = {{"ToPath", c.to.string()}};
+    }
+    const Answer answer = send(helper, 3, request);
     ASSERT_TRUE(answer.replied);
     EXPECT_FALSE(answer.success);
     EXPECT_EQ(answer.code, 6);
-    EXPECT_EQ(answer.results[a], (json{{"ToPath", toA.string()}, {"DeleteStatus", 1}, {"Path", a}}));
-    EXPECT_EQ(
-        answer.results[b],
-        (json{{"ToPath", toB.string()}, {"DeleteStatus", 3}, {"DeleteDesc", "File exists"}, {"Path", b}}));
-    EXPECT_EQ(answer.results[(dir.path() / "no-destination").string()]["DeleteStatus"], 3);
-    EXPECT_EQ(read(toA / "Info"), "a");
-    EXPECT_EQ(read(blocked), "b");
-    EXPECT_EQ(read(toB / "Info"), "older b");
+    EXPECT_EQ(answer.results[(library / "Spotlight/none").string()]["DeleteStatus"], 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.string() + " -> " + c.to.string());
+        json expected = {{"ToPath", c.to.string()}, {"DeleteStatus", c.status}, {"Path", c.from.string()}};
+        if (!c.desc.empty()) {
+            expected["DeleteDesc"] = c.desc;
+        }
+        EXPECT_EQ(answer.results[c.from.string()], expected);
+        EXPECT_EQ(fs::exists(c.from), c.status != 1);
+        EXPECT_EQ(fs::exists(c.to), c.status == 1 || c.desc == "File exists");
+    }
+    EXPECT_EQ(read(library / "Spotlight Disabled/a.mdimporter/Info"), "a");
+    EXPECT_EQ(read(library / "Spotlight Disabled/b.mdimporter/Info"), "older b");
+    EXPECT_FALSE(fs::exists(library / "PreferencePanes Disabled"));
+    EXPECT_EQ(fs::exists("/etc/ld.so.preload"), preloadBefore);
 }
 
 TEST(Helper, MaintenanceSucceedsOnlyForSpawnedSilentCommandsThatExitZero) {
@@ -193,7 +262,7 @@ TEST(Helper, MaintenanceSucceedsOnlyForSpawnedSilentCommandsThatExitZero) {
 TEST(Helper, UnknownEventsAndOperationsDoNothingAndAreNotAnswered) {
     testsupport::TempDir dir;
     const auto file = dir.write("stays", "x");
-    Helper helper(quickOptions());
+    Helper helper(quickOptions(dir.path()));
     for (const auto& [event, dict] : std::vector<std::pair<int32_t, json>>{
              {9, {{file.string(), json::object()}}},
              {0, {{file.string(), json::object()}}},

@@ -83,7 +83,7 @@ TEST(PathGuard, RefusesALinkSwappedInForAParentFolder) {
     EXPECT_EQ(read(target), "keep");
 }
 
-TEST(PathGuard, MovesNeverReplaceAnExistingDestination) {
+TEST(PathGuard, MovesNeverReplaceAnExistingDestinationAndMakeOnlyItsFolder) {
     testsupport::TempDir dir;
     const auto source = dir.write("src/item", "new");
     const auto existing = dir.write("dst/item", "old");
@@ -93,12 +93,16 @@ TEST(PathGuard, MovesNeverReplaceAnExistingDestination) {
     EXPECT_EQ(read(source), "new");
     EXPECT_EQ(read(existing), "old");
 
-    const auto deep = dir.path() / "made/on/the/way/item";
-    EXPECT_FALSE(PathGuard::moveItem(source.string(), deep.string(), false, error));
-    ASSERT_TRUE(PathGuard::moveItem(source.string(), deep.string(), true, error)) << error;
-    EXPECT_EQ(read(deep), "new");
+    // Only the destination's own folder is made, never the folders above it.
+    const auto deep = dir.path() / "made/on/item";
+    EXPECT_FALSE(PathGuard::moveItem(source.string(), deep.string(), true, error));
+    EXPECT_FALSE(fs::exists(dir.path() / "made"));
+    const auto near = dir.path() / "made/item";
+    EXPECT_FALSE(PathGuard::moveItem(source.string(), near.string(), false, error));
+    ASSERT_TRUE(PathGuard::moveItem(source.string(), near.string(), true, error)) << error;
+    EXPECT_EQ(read(near), "new");
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(fs::status(dir.path() / "made/on").permissions() & fs::perms::all,
+    EXPECT_EQ(fs::status(dir.path() / "made").permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                   fs::perms::others_exec);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -7,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "AsUser.h"
 #include "TempDir.h"
 #include "platform/ipc/HelperConnection.h"
 
@@ -154,4 +160,93 @@ TEST(UnixSocket, ListenerNeverReplacesAFileThatIsNotASocket) {
     std::string error;
     EXPECT_FALSE(UnixSocket::listenAt(file.string(), 0600, std::nullopt, error).valid());
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+namespace {
+
+// Stands in for another account that may write the socket's folder and wins every race: just before
+// the process changes the owner or mode of an entry of `plantFolder`, a socket there is swapped for a
+// link to `plantTarget`. These definitions take the place of the C library's for the whole test
+// program; unarmed they only pass the call on.
+std::string plantFolder;
+std::string plantTarget;
+
+void plantLinkIfSocket(int dirFd, const char* path) {
+    if (plantFolder.empty() || path == nullptr) {
+        return;
+    }
+    std::string full = path;
+    if (full.empty() || full.front() != '/') {
+        char folder[4096];
+        const std::string fdLink = "/proc/self/fd/" + std::to_string(dirFd);
+        const ssize_t n = dirFd == AT_FDCWD ? -1 : ::readlink(fdLink.c_str(), folder, sizeof folder - 1);
+        if (n <= 0) {
+            return;
+        }
+        full = std::string(folder, static_cast<size_t>(n)) + "/" + full;
+    }
+    struct stat info {};
+    if (full.substr(0, full.rfind('/')) != plantFolder || ::lstat(full.c_str(), &info) != 0 ||
+        !S_ISSOCK(info.st_mode)) {
+        return;
+    }
+    const std::string link = plantFolder + "/planted";
+    if (::symlink(plantTarget.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), full.c_str()) != 0) {
+        ::unlink(link.c_str());
+    }
+}
+
+}  // namespace
+
+extern "C" int chown(const char* path, uid_t owner, gid_t group) {
+    plantLinkIfSocket(AT_FDCWD, path);
+    return static_cast<int>(::syscall(SYS_fchownat, AT_FDCWD, path, owner, group, 0));
+}
+
+extern "C" int chmod(const char* path, mode_t mode) {
+    plantLinkIfSocket(AT_FDCWD, path);
+    return static_cast<int>(::syscall(SYS_fchmodat, AT_FDCWD, path, mode));
+}
+
+extern "C" int fchownat(int dirFd, const char* path, uid_t owner, gid_t group, int flags) {
+    plantLinkIfSocket(dirFd, path);
+    return static_cast<int>(::syscall(SYS_fchownat, dirFd, path, owner, group, flags));
+}
+
+TEST(UnixSocket, ListenerChangesNoFileThroughALinkPlantedOnItsWay) {
+    testsupport::TempDir dir;
+    const auto target = dir.write("target", "root's file");
+    std::filesystem::permissions(target,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct stat before {};
+    ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+    const std::string path = (dir.path() / "helper.sock").string();
+    const std::optional<gid_t> group =
+        testsupport::canChangeOwners() ? std::optional<gid_t>(testsupport::kNobodyGid) : std::nullopt;
+    std::string error;
+
+    std::filesystem::create_symlink(target, path);
+    EXPECT_FALSE(UnixSocket::listenAt(path, 0666, group, error).valid()) << "a link at the path stays";
+    std::filesystem::remove(path);
+
+    plantFolder = dir.path().string();
+    plantTarget = target.string();
+    UnixSocket raced = UnixSocket::listenAt(path, 0666, group, error);
+    plantFolder.clear();
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    raced.close();
+    ::unlink(path.c_str());
+
+    UnixSocket listener = UnixSocket::listenAt(path, 0660, group, error);
+    ASSERT_TRUE(listener.valid()) << error;
+    struct stat socketInfo {};
+    ASSERT_EQ(::lstat(path.c_str(), &socketInfo), 0);
+    EXPECT_TRUE(S_ISSOCK(socketInfo.st_mode));
+    EXPECT_EQ(socketInfo.st_mode & 07777, 0660u);
+    EXPECT_EQ(socketInfo.st_gid, group.value_or(::getegid()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << "no folder left behind";
 }
