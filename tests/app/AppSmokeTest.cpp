@@ -6,15 +6,20 @@
 #include <QProcess>
 #include <QThread>
 
+#include "Controller/MainStoryboard.h"
 #include "KelvraVersion.h"
 #include "TempDir.h"
 #include "View/Window/MainWindow.h"
+#include "kit/Builder.h"
 
 TEST(AppSmoke, MainWindowShowsWithItsTitle) {
-    app::MainWindow window;
-    window.show();
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kelvra Virezar"));
+    registerMainStoryboard();
+    std::unique_ptr<QWidget> window(kit::Builder::shared().instantiateView(QStringLiteral("MainWindow")));
+    ASSERT_NE(qobject_cast<MainWindow*>(window.get()), nullptr);
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvra Virezar"));
+    EXPECT_EQ(window->minimumSize(), QSize(980, 640));
 }
 
 TEST(AppSmoke, BundleHoldsProgramsAndInfoPlist) {
@@ -26,7 +31,8 @@ TEST(AppSmoke, BundleHoldsProgramsAndInfoPlist) {
     EXPECT_TRUE(text.contains("<key>Host Bundle Identifier</key>"));
     EXPECT_TRUE(text.contains("<key>File Name</key>"));
     EXPECT_TRUE(QFile::exists(contents + "/MacOS/Kelvra Virezar"));
-    EXPECT_TRUE(QFile::exists(contents + "/Library/LoginItems/Kelvra Virezar Menu.app/Contents/MacOS/Kelvra Virezar Menu"));
+    EXPECT_TRUE(QFile::exists(
+        contents + "/Library/LoginItems/Kelvra Virezar Menu.app/Contents/MacOS/Kelvra Virezar Menu"));
     EXPECT_TRUE(QFile::exists(contents + "/Frameworks/libKelvraFramework.so"));
 }
 
@@ -46,7 +52,8 @@ TEST(AppSmoke, ProgramStartsOffscreenFinishesLaunchingAndKeepsRunning) {
     // The end of the launch writes the machine line to the shared log.
     QFile log(root + "/data/" KELVRA_BUNDLE_ID "/Logs/" KELVRA_BUNDLE_ID ".log");
     QByteArray text;
-    for (QDeadlineTimer deadline(10000); !text.contains("applicationDidFinishLaunching(_:) - ") && !deadline.hasExpired();
+    for (QDeadlineTimer deadline(10000);
+         !text.contains("applicationDidFinishLaunching(_:) - ") && !deadline.hasExpired();
          QThread::msleep(20)) {
         if (log.open(QIODevice::ReadOnly)) {
             text = log.readAll();
