@@ -8,6 +8,7 @@
 
 #include "Zerade/Gzip/GzipHeader.h"
 #include "Zerade/Shared/CRC.h"
+#include "Zerade/Shared/Inflater.h"
 #include "Zerade/Shared/SwappableInteger.h"
 
 namespace zerade {
@@ -16,10 +17,8 @@ namespace zerade {
 // back as the possible footer and checked against the decoded data on the last piece.
 class GzipStream {
 public:
-    static constexpr std::size_t outputAreaSize = 65536;
-
     // Throws CompressionError.initFailed when the decoder cannot start.
-    GzipStream();
+    explicit GzipStream(Inflater::Backend backend = Inflater::defaultBackend());
     ~GzipStream();
     GzipStream(const GzipStream&) = delete;
     GzipStream& operator=(const GzipStream&) = delete;
@@ -30,6 +29,9 @@ public:
     // or deflate data) throws instead of returning short.
     Bytes process(const std::uint8_t* data, std::size_t count, bool endOfFile = true);
     Bytes process(const Bytes& data, bool endOfFile = true) { return process(data.data(), data.size(), endOfFile); }
+    // The same, appending the decoded bytes to `output` (which a caller decoding piece after piece keeps,
+    // so its memory is reused). A call that throws leaves `output` as it found it.
+    void process(const std::uint8_t* data, std::size_t count, bool endOfFile, Bytes& output);
 
     GzipHeader fileHeader;
     const std::optional<std::string>& originalFileName() const noexcept { return fileHeader.originalFileName; }
@@ -38,9 +40,7 @@ public:
     }
 
 private:
-    struct Decoder;
-
-    std::unique_ptr<Decoder> compressionStream_;
+    std::unique_ptr<Inflater> compressionStream_;
     CRC<std::uint32_t> uncompressedDataChecksum_;
     std::int64_t uncompressedDataSize_ = 0;
     std::optional<Bytes> potentialFooterData_;

@@ -14,7 +14,7 @@ concept CRCInt = std::unsigned_integral<T> && !std::same_as<T, bool> &&
                  (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
 
 namespace detail {
-// CRC-32/ISO-HDLC over a running (not inverted) register, computed by zlib's word-wise routine.
+// CRC-32/ISO-HDLC over a running (not inverted) register, computed by ISA-L or zlib.
 std::uint32_t crc32IsoHdlcRegister(std::uint32_t reg, const std::uint8_t* bytes, std::size_t count) noexcept;
 }  // namespace detail
 

@@ -1,7 +1,5 @@
 #include "Zerade/Zip/FileEntry.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -72,22 +70,10 @@ void resolveZip64(const CentralDirectoryFileHeader& header, Zip64Values& values)
     if (offsetMax) values.localHeaderOffset = take(item->localHeaderOffset());
 }
 
-class InflateStream {
-public:
-    InflateStream() {
-        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw CompressionError(CompressionError::initFailed);
-    }
-    ~InflateStream() { inflateEnd(&stream_); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-    z_stream& operator*() { return stream_; }
-
-private:
-    z_stream stream_{};
-};
-
-// Inflates exactly `declared` bytes out of the member's compressed bytes into `out`, or throws.
-void inflateMember(SplitData& data, Position position, std::int64_t compressedSize, std::int64_t declared, Bytes& out) {
+// Inflates exactly `declared` bytes out of the member's compressed bytes into `out`, adding them to
+// `checksum`, or throws.
+void inflateMember(SplitData& data, Position position, std::int64_t compressedSize, std::int64_t declared, Bytes& out,
+                   CRC<std::uint32_t>& checksum, Inflater::Backend backend) {
     // Refuse up front what the compressed bytes cannot produce, so a tiny archive cannot demand gigabytes.
     if (declared > 0 && (compressedSize > (std::numeric_limits<std::int64_t>::max() - kDeflateSlack) / kMaxDeflateRatio ||
                          declared > compressedSize * kMaxDeflateRatio + kDeflateSlack)) {
@@ -100,50 +86,26 @@ void inflateMember(SplitData& data, Position position, std::int64_t compressedSi
     } catch (const std::bad_alloc&) {
         throw VudurError(VudurError::insufficientMemory);
     }
-    InflateStream inflater;
-    z_stream& zs = *inflater;
-    std::size_t produced = 0;
+    Inflater inflater(backend);
     bool ended = false;
-    const std::size_t capacity = static_cast<std::size_t>(declared);
-
     data.visit(position, compressedSize, [&](const std::uint8_t* piece, std::size_t count) {
-        while (count > 0 && !ended) {
-            const auto chunk = static_cast<uInt>(std::min<std::size_t>(count, std::numeric_limits<uInt>::max()));
-            zs.next_in = const_cast<Bytef*>(piece);
-            zs.avail_in = chunk;
-            while (zs.avail_in > 0 && !ended) {
-                std::uint8_t probe;
-                const bool full = produced == capacity;
-                if (!full && produced == out.size()) {
-                    out.resize(std::min(capacity, std::max<std::size_t>(out.size() * 2, 1 << 16)));
-                }
-                // With the declared size reached, one more byte of room tells a stream that only has its
-                // end left from one that would produce more than declared.
-                zs.next_out = full ? &probe : out.data() + produced;
-                zs.avail_out = full ? 1 : static_cast<uInt>(std::min<std::size_t>(out.size() - produced,
-                                                                               std::numeric_limits<uInt>::max()));
-                const uInt room = zs.avail_out;
-                const uInt input = zs.avail_in;
-                const int status = inflate(&zs, Z_NO_FLUSH);
-                const std::size_t wrote = room - zs.avail_out;
-                if (full && wrote > 0) throw ZipError(ZipError::sizeMismatch);
-                produced += wrote;
-                if (status == Z_STREAM_END) {
-                    ended = true;
-                } else if (status == Z_MEM_ERROR) {
-                    throw VudurError(VudurError::insufficientMemory);
-                } else if ((status != Z_OK && status != Z_BUF_ERROR) || (wrote == 0 && zs.avail_in == input)) {
-                    throw ZipError(ZipError::corruptedData);
-                }
-            }
-            const std::size_t used = chunk - zs.avail_in;
-            piece += used;
-            count -= ended ? count : used;
+        if (ended) return;
+        switch (inflater.append(piece, count, out, checksum, static_cast<std::size_t>(declared))) {
+            case Inflater::Outcome::needsInput:
+                break;
+            case Inflater::Outcome::ended:
+                ended = true;
+                break;
+            case Inflater::Outcome::overLimit:
+                throw ZipError(ZipError::sizeMismatch);
+            case Inflater::Outcome::outOfMemory:
+                throw VudurError(VudurError::insufficientMemory);
+            case Inflater::Outcome::corrupt:
+                throw ZipError(ZipError::corruptedData);
         }
     });
     if (!ended) throw ZipError(ZipError::corruptedData);
-    if (produced != capacity) throw ZipError(ZipError::sizeMismatch);
-    out.resize(produced);
+    if (out.size() != static_cast<std::size_t>(declared)) throw ZipError(ZipError::sizeMismatch);
 }
 
 }  // namespace
@@ -171,7 +133,7 @@ Bytes FileEntry::extract(SplitData& data) const {
     return bytes;
 }
 
-void FileEntry::extract(SplitData& data, Bytes& bytes) const {
+void FileEntry::extract(SplitData& data, Bytes& bytes, Inflater::Backend backend) const {
     Position position{diskStartNumber_, localHeaderOffset_};
     const LocalFileHeader local = LocalFileHeader::read(data, position);
     if (local.flags().contains(GeneralPurposeBitFlag::encryptedFile)) {
@@ -181,14 +143,15 @@ void FileEntry::extract(SplitData& data, Bytes& bytes) const {
     data.checkRange(position, compressedSize_);
     bytes.clear();
     try {
-        fill(data, position, bytes);
+        fill(data, position, bytes, backend);
     } catch (...) {
         bytes.clear();
         throw;
     }
 }
 
-void FileEntry::fill(SplitData& data, Position position, Bytes& bytes) const {
+void FileEntry::fill(SplitData& data, Position position, Bytes& bytes, Inflater::Backend backend) const {
+    CRC<std::uint32_t> crc;
     switch (compressionMethod_) {
         case CompressionMethod::noCompression:
             if (compressedSize_ != uncompressedSize_) throw ZipError(ZipError::sizeMismatch);
@@ -200,16 +163,15 @@ void FileEntry::fill(SplitData& data, Position position, Bytes& bytes) const {
             }
             data.visit(position, compressedSize_, [&](const std::uint8_t* piece, std::size_t count) {
                 bytes.insert(bytes.end(), piece, piece + count);
+                crc.add(piece, count);
             });
             break;
         case CompressionMethod::deflated:
-            inflateMember(data, position, compressedSize_, uncompressedSize_, bytes);
+            inflateMember(data, position, compressedSize_, uncompressedSize_, bytes, crc, backend);
             break;
         default:
             throw VudurError(VudurError::unsupportedCompression);
     }
-    CRC<std::uint32_t> crc;
-    crc.add(bytes.data(), bytes.size());
     if (crc.value() != checksum_) throw ZipError(ZipError::checksumMismatch);
 }
 

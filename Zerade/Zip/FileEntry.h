@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Zerade/Shared/Inflater.h"
 #include "Zerade/Shared/Text.h"
 #include "Zerade/Zip/SplitData.h"
 #include "Zerade/Zip/ZipStructs/CentralDirectoryFileHeader.h"
@@ -43,11 +44,11 @@ public:
     // corruptedData for damaged data, and the reading errors of the local header and the data.
     Bytes extract(SplitData& data) const;
     // The same into `output`, whose memory is reused: callers extracting many members avoid fresh pages
-    // for each. On an error `output` holds no member's contents.
-    void extract(SplitData& data, Bytes& output) const;
+    // for each. On an error `output` holds no member's contents. `backend` picks the deflate decoder.
+    void extract(SplitData& data, Bytes& output, Inflater::Backend backend = Inflater::defaultBackend()) const;
 
 private:
-    void fill(SplitData& data, Position position, Bytes& bytes) const;
+    void fill(SplitData& data, Position position, Bytes& bytes, Inflater::Backend backend) const;
 
     std::string filename_;
     std::optional<std::string> comment_;

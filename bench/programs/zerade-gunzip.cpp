@@ -1,5 +1,6 @@
 // zerade-gunzip FILE
-// Writes the decoded GZIP member to standard output, feeding the decoder 1 MiB at a time.
+// Writes the decoded GZIP member to standard output, feeding the decoder 128 KiB at a time and
+// decoding into one output buffer kept across pieces, so memory does not grow with the stream.
 // On an error prints the error kind and code and exits 2.
 #include <cstdio>
 #include <vector>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::vector<std::uint8_t> piece(1 << 20);
+    std::vector<std::uint8_t> piece(128 << 10);
+    zerade::Bytes out;
     try {
         zerade::GzipStream stream;
         for (;;) {
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             const bool last = n < piece.size() && std::feof(in);
-            const auto out = stream.process(piece.data(), n, last);
+            out.clear();
+            stream.process(piece.data(), n, last, out);
             if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 1;
             if (last) break;
         }

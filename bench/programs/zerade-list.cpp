@@ -3,12 +3,12 @@
 // extracts every member to memory and prints "name<TAB>uncompressed size<TAB>CRC-32 of the extracted
 // bytes" in central directory order. On an error prints the error kind and code and exits 2.
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Zerade/Shared/CRC.h"
 #include "Zerade/Shared/Error.h"
 #include "Zerade/Zip/ZipFile.h"
 
@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
         zerade::Bytes bytes;
         for (const auto& name : zip->filenamesInDirectoryOrder()) {
             zip->read(name, bytes);
-            const auto crc = static_cast<unsigned long>(crc32_z(0, bytes.data(), bytes.size()));
+            zerade::CRC<std::uint32_t> crc32;
+            crc32.add(bytes.data(), bytes.size());
+            const auto crc = static_cast<unsigned long>(crc32.value());
             std::printf("%s\t%zu\t%08lx\n", name.c_str(), bytes.size(), crc);
         }
     } catch (const zerade::Error& error) {

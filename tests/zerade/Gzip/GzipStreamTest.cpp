@@ -70,7 +70,7 @@ TEST(GzipStream, OneNonFinalCallReturnsEverythingItCanDecode) {
     const Bytes member = zeradetest::gzipOf(plain);
     GzipStream stream;
     const Bytes first = stream.process(member.data(), member.size() - 8, false);
-    EXPECT_GT(first.size(), 4 * GzipStream::outputAreaSize);
+    EXPECT_GT(first.size(), Inflater::passSize);
     const Bytes rest = stream.process(member.data() + member.size() - 8, 8, true);
     Bytes all = first;
     all.insert(all.end(), rest.begin(), rest.end());
