@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Times Zerade against the tools a user would otherwise run, on about 200 MB of generated mixed files:
-#   every member of a deflate archive extracted to memory: zerade-list vs "unzip -p" and "bsdtar -xOf"
-#   one GZIP stream decoded: zerade-gunzip vs "gzip -dc"
-# Prints ratios (Zerade time / peer time; below 1 means Zerade is faster) from one run.
+#   every member of a deflate archive of many files extracted to memory: zerade-list vs "unzip -p" and "bsdtar -xOf"
+#   the same bytes as one member of an archive, extracted the same way
+#   the same bytes as one GZIP stream decoded: zerade-gunzip vs "gzip -dc"
+# Prints wall time and peak memory (resident KiB) of each run and the ratios (Zerade / peer; below 1 means
+# Zerade is faster) from one run, warm cache. Goals: GZIP at most 0.6 of gzip, extraction at most 0.5 of
+# unzip and bsdtar, zerade-gunzip under 8 MiB whatever the stream's length.
 # Needs tools/build first. Data goes to /tmp/zerade-bench (kept between runs; delete to regenerate).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,35 +14,50 @@ gunzip="$root/build/bench/zerade-gunzip"
 work=/tmp/zerade-bench
 megabytes="${ZERADE_BENCH_MB:-200}"
 
-if [ ! -f "$work/archive.zip" ]; then
+if [ ! -f "$work/member.zip" ]; then
     rm -rf "$work"
     bash "$root/bench/zerade-data.sh" "$megabytes" "$work/data"
     (cd "$work/data" && zip -q -r "$work/archive.zip" .)
     find "$work/data" -type f | sort | xargs cat > "$work/stream"
     gzip -c -6 "$work/stream" > "$work/stream.gz"
+    zip -q -j "$work/member.zip" "$work/stream"
     rm -f "$work/stream"
 fi
 
-seconds() {  # command... → wall time in seconds, output discarded
-    local start end
+measure() {  # command... → "seconds peak-KiB", output discarded
+    local start end memory
+    memory="$(mktemp)"
     start=$(date +%s.%N)
-    "$@" > /dev/null
+    /usr/bin/time -f %M -o "$memory" "$@" > /dev/null
     end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+    echo "$(echo "$end - $start" | bc -l) $(tail -1 "$memory")"
+    rm -f "$memory"
 }
 
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
-echo "archive: $(du -m "$work/archive.zip" | cut -f1) MB, $(unzip -Z1 "$work/archive.zip" | wc -l) entries; gzip stream: $(du -m "$work/stream.gz" | cut -f1) MB"
-cat "$work/archive.zip" "$work/stream.gz" > /dev/null  # same page-cache start for every tool
+report() {  # label zerade-run peer-name peer-run [peer-name peer-run]
+    local label="$1" z="$2"
+    shift 2
+    local line ratios
+    line="$(printf '%-22s zerade %.2fs %6d KiB' "$label:" ${z})"
+    ratios=""
+    while [ $# -gt 0 ]; do
+        line+="$(printf '   %s %.2fs %6d KiB' "$1" ${2})"
+        ratios+="   zerade/$1 $(ratio "${z%% *}" "${2%% *}")"
+        shift 2
+    done
+    echo "$line"
+    echo "  ratio$ratios"
+}
 
-t_zerade=$(seconds "$list" "$work/archive.zip")
-t_unzip=$(seconds unzip -p "$work/archive.zip")
-t_bsdtar=$(seconds bsdtar -xOf "$work/archive.zip")
-t_gunzip=$(seconds "$gunzip" "$work/stream.gz")
-t_gzip=$(seconds gzip -dc "$work/stream.gz")
+echo "archive: $(du -m "$work/archive.zip" | cut -f1) MB, $(unzip -Z1 "$work/archive.zip" | wc -l) entries;" \
+     "one-member archive: $(du -m "$work/member.zip" | cut -f1) MB; gzip stream: $(du -m "$work/stream.gz" | cut -f1) MB"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+cat "$work/archive.zip" "$work/member.zip" "$work/stream.gz" > /dev/null  # same page-cache start for every tool
 
-printf 'extract all:  zerade-list %.2fs  unzip -p %.2fs  bsdtar -xOf %.2fs\n' "$t_zerade" "$t_unzip" "$t_bsdtar"
-printf '  ratio zerade/unzip %s   zerade/bsdtar %s\n' "$(ratio "$t_zerade" "$t_unzip")" "$(ratio "$t_zerade" "$t_bsdtar")"
-printf 'gzip decode:  zerade-gunzip %.2fs  gzip -dc %.2fs\n' "$t_gunzip" "$t_gzip"
-printf '  ratio zerade/gzip %s\n' "$(ratio "$t_gunzip" "$t_gzip")"
+report "extract many files" "$(measure "$list" "$work/archive.zip")" \
+    "unzip -p" "$(measure unzip -p "$work/archive.zip")" "bsdtar -xOf" "$(measure bsdtar -xOf "$work/archive.zip")"
+report "extract one member" "$(measure "$list" "$work/member.zip")" \
+    "unzip -p" "$(measure unzip -p "$work/member.zip")" "bsdtar -xOf" "$(measure bsdtar -xOf "$work/member.zip")"
+report "gzip decode" "$(measure "$gunzip" "$work/stream.gz")" "gzip -dc" "$(measure gzip -dc "$work/stream.gz")"

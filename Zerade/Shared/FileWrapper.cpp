@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Zerade/Shared/HugePages.h"
 #include "Zerade/Shared/PlatformError.h"
 
 namespace zerade {
@@ -38,7 +39,7 @@ public:
         const std::size_t capacity = std::max<std::size_t>(wanted, 4096);
         void* mapping = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED) return false;
-        if (capacity >= (std::size_t{2} << 20)) ::madvise(mapping, capacity, MADV_HUGEPAGE);
+        preferHugePages(mapping, capacity);
         if (mapping_ != nullptr) {
             std::memcpy(mapping, mapping_, size_);
             ::munmap(mapping_, capacity_);

@@ -6,6 +6,7 @@
 
 #include "Zerade/Shared/CRC.h"
 #include "Zerade/Shared/CompressionError.h"
+#include "Zerade/Shared/HugePages.h"
 #include "Zerade/Zip/VudurError.h"
 #include "Zerade/Zip/ZipError.h"
 #include "Zerade/Zip/ZipStructs/LocalFileHeader.h"
@@ -86,6 +87,7 @@ void inflateMember(SplitData& data, Position position, std::int64_t compressedSi
     } catch (const std::bad_alloc&) {
         throw VudurError(VudurError::insufficientMemory);
     }
+    preferHugePages(out.data(), out.capacity());
     Inflater inflater(backend);
     bool ended = false;
     data.visit(position, compressedSize, [&](const std::uint8_t* piece, std::size_t count) {
@@ -161,6 +163,7 @@ void FileEntry::fill(SplitData& data, Position position, Bytes& bytes, Inflater:
             } catch (const std::bad_alloc&) {
                 throw VudurError(VudurError::insufficientMemory);
             }
+            preferHugePages(bytes.data(), bytes.capacity());
             data.visit(position, compressedSize_, [&](const std::uint8_t* piece, std::size_t count) {
                 bytes.insert(bytes.end(), piece, piece + count);
                 crc.add(piece, count);

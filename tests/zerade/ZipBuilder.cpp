@@ -38,9 +38,13 @@ Bytes zip64Item(const std::vector<std::uint64_t>& values, std::optional<std::uin
     return extraItem(0x0001, data);
 }
 
-Bytes rawDeflate(const Bytes& plain) {
+Bytes rawDeflate(const Bytes& plain, int level, const Bytes& dictionary) {
     z_stream zs{};
-    if (deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&zs, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+        throw std::runtime_error("deflate dictionary");
+    }
     Bytes out(deflateBound(&zs, plain.size()));
     zs.next_in = const_cast<Bytef*>(plain.data());
     zs.avail_in = static_cast<uInt>(plain.size());
@@ -52,9 +56,9 @@ Bytes rawDeflate(const Bytes& plain) {
     return out;
 }
 
-Bytes gzipOf(const Bytes& plain) {
+Bytes gzipOf(const Bytes& plain, int level) {
     z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("gzip");
+    if (deflateInit2(&zs, level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("gzip");
     Bytes out(deflateBound(&zs, plain.size()) + 64);
     zs.next_in = const_cast<Bytef*>(plain.data());
     zs.avail_in = static_cast<uInt>(plain.size());

@@ -19,10 +19,11 @@ void put64(Bytes& out, std::uint64_t value);
 Bytes extraItem(std::uint16_t headerID, const Bytes& data);
 // A Zip64 extended information item holding the given 64-bit values, then the disk number if any.
 Bytes zip64Item(const std::vector<std::uint64_t>& values, std::optional<std::uint32_t> disk = std::nullopt);
-// Raw deflate of `plain` (no zlib or gzip wrapper).
-Bytes rawDeflate(const Bytes& plain);
+// Raw deflate of `plain` (no zlib or gzip wrapper) at a zlib level, optionally against a preset
+// dictionary (whose matches a decoder without it sees as distances too far back).
+Bytes rawDeflate(const Bytes& plain, int level = 9, const Bytes& dictionary = {});
 // A whole GZIP member of `plain` made by zlib.
-Bytes gzipOf(const Bytes& plain);
+Bytes gzipOf(const Bytes& plain, int level = 6);
 std::uint32_t crc32Of(const Bytes& bytes);
 
 // One member as the builder writes it. Sizes and CRC follow from `plain` and `stored` unless overridden.

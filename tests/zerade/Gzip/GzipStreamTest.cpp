@@ -26,41 +26,54 @@ Bytes sampleText() {
     return bytesOf(text);
 }
 
-Bytes decodeInPieces(const Bytes& member, std::size_t piece, std::size_t* emptyCalls = nullptr) {
-    GzipStream stream;
+const char* nameOf(Inflater::Backend backend) { return backend == Inflater::Backend::isal ? "isal" : "zlib"; }
+
+// Decodes piece by piece into one buffer, as a streaming caller does.
+Bytes decodeInPieces(const Bytes& member, std::size_t piece, std::size_t* emptyCalls = nullptr,
+                     Inflater::Backend backend = Inflater::defaultBackend()) {
+    GzipStream stream(backend);
     Bytes out;
     std::size_t at = 0;
     do {
         const std::size_t n = std::min(piece, member.size() - at);
         const bool last = at + n >= member.size();
-        const Bytes part = stream.process(member.data() + at, n, last);
-        if (part.empty() && emptyCalls) ++*emptyCalls;
-        out.insert(out.end(), part.begin(), part.end());
+        const std::size_t before = out.size();
+        stream.process(member.data() + at, n, last, out);
+        if (out.size() == before && emptyCalls) ++*emptyCalls;
         at += n;
     } while (at < member.size());
     return out;
 }
 
-std::string decodeError(const Bytes& member) {
+std::string decodeError(const Bytes& member, Inflater::Backend backend) {
     return thrownBy([&] {
-        GzipStream stream;
+        GzipStream stream(backend);
         stream.process(member);
     });
 }
 
 }  // namespace
 
-TEST(GzipStream, IdenticalOutputWhateverThePieces) {
+TEST(GzipStream, IdenticalOutputWhateverThePiecesAndTheDecoder) {
     const Bytes plain = sampleText();
     const Bytes member = zeradetest::gzipOf(plain);
-    GzipStream whole;
-    EXPECT_EQ(whole.process(member), plain);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
-        SCOPED_TRACE(piece);
-        std::size_t emptyCalls = 0;
-        EXPECT_EQ(decodeInPieces(member, piece, &emptyCalls), plain);
-        if (piece == 1) {
-            EXPECT_GE(emptyCalls, 10u);  // the header's bytes and the held-back tail give nothing
+    // Made by the gzip tool at level 9 from mixed text, binary and runs; the footer check pins the result.
+    const auto mixed = FileWrapper::fromPath(std::string(KELVRA_SOURCE_DIR) + "/tests/fixtures/zerade/mixed.bin.gz")
+                           ->regularFileContents();
+    ASSERT_TRUE(mixed);
+    const Bytes mixedPlain = GzipStream(Inflater::Backend::zlib).process(*mixed);
+    for (const auto backend : Inflater::availableBackends()) {
+        SCOPED_TRACE(nameOf(backend));
+        GzipStream whole(backend);
+        EXPECT_EQ(whole.process(member), plain);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+            SCOPED_TRACE(piece);
+            std::size_t emptyCalls = 0;
+            EXPECT_EQ(decodeInPieces(member, piece, &emptyCalls, backend), plain);
+            if (piece == 1) {
+                EXPECT_GE(emptyCalls, 10u);  // the header's bytes and the held-back tail give nothing
+            }
+            EXPECT_TRUE(decodeInPieces(*mixed, piece, nullptr, backend) == mixedPlain);
         }
     }
 }
@@ -120,9 +133,27 @@ TEST(GzipStream, DamagedMembersFailAndNeverHang) {
         {"header cut before its end", Bytes(member.begin(), member.begin() + 9), named<GzipError>(GzipError::invalidFooter)},
         {"not gzip", bytesOf("plain text, certainly"), named<GzipError>(GzipError::wrongSignature)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(decodeError(c.bytes), c.expected);
-        EXPECT_EQ(thrownBy([&] { decodeInPieces(c.bytes, 3); }), c.expected);
+    for (const auto backend : Inflater::availableBackends()) {
+        SCOPED_TRACE(nameOf(backend));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(decodeError(c.bytes, backend), c.expected);
+            EXPECT_EQ(thrownBy([&] { decodeInPieces(c.bytes, 3, nullptr, backend); }), c.expected);
+        }
     }
+}
+
+TEST(GzipStream, AFailedCallLeavesTheCallersBufferAsItWas) {
+    const Bytes plain = sampleText();
+    Bytes member = zeradetest::gzipOf(plain);
+    member[member.size() - 8] ^= 1;
+    GzipStream stream;
+    Bytes out = bytesOf("kept");
+    stream.process(member.data(), member.size() / 2, false, out);
+    EXPECT_GT(out.size(), 4u);
+    out.resize(4);
+    const std::size_t rest = member.size() - member.size() / 2;
+    EXPECT_EQ(thrownBy([&] { stream.process(member.data() + member.size() / 2, rest, true, out); }),
+              named<GzipError>(GzipError::invalidDataChecksum));
+    EXPECT_EQ(out, bytesOf("kept"));
 }

@@ -48,9 +48,10 @@ MemberSpec member(const std::string& text, bool deflate) {
     return m;
 }
 
-std::string extractError(const Built& built) {
+std::string extractError(const Built& built, Inflater::Backend backend) {
     SplitData data(built.segments);
-    return thrownBy([&] { FileEntry(built.header).extract(data); });
+    Bytes bytes;
+    return thrownBy([&] { FileEntry(built.header).extract(data, bytes, backend); });
 }
 
 }  // namespace
@@ -203,9 +204,12 @@ TEST(FileEntry, DamagedOrMislabelledDataIsAnError) {
     pastEnd.compressedSize = 5000;
     pastEnd.uncompressedSize = 5000;
     add("data past the end", pastEnd, named<FileError>(FileError::endOfFileReached));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(extractError(single(c.spec)), c.expected);
+    for (const auto backend : Inflater::availableBackends()) {
+        SCOPED_TRACE(backend == Inflater::Backend::isal ? "isal" : "zlib");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(extractError(single(c.spec), backend), c.expected);
+        }
     }
 }
 
@@ -218,5 +222,9 @@ TEST(FileEntry, DeflatedMemberAcrossSegments) {
     const Built built = build(b);
     SplitData data(built.segments);
     EXPECT_EQ(data.numberOfDisks(), 4);
-    EXPECT_EQ(FileEntry(built.header).extract(data), bytesOf(text));
+    for (const auto backend : Inflater::availableBackends()) {
+        Bytes bytes;
+        FileEntry(built.header).extract(data, bytes, backend);
+        EXPECT_EQ(bytes, bytesOf(text));
+    }
 }
