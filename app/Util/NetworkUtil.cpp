@@ -3,13 +3,16 @@
 #include <cctype>
 #include <cstring>
 
-#include "Util/HttpTransfer.h"
 #include "Util/LogService.h"
-#include "Util/UUIDString.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/net/HttpTransfer.h"
+#include "platform/net/UUIDString.h"
 #include "platform/system/KernelFiles.h"
 
 namespace app {
+
+using platform::net::HttpTransfer;
+using platform::net::makeUUIDString;
 
 namespace {
 

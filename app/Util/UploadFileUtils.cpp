@@ -1,10 +1,13 @@
 #include "Util/UploadFileUtils.h"
 
-#include "Util/HttpTransfer.h"
-#include "Util/UUIDString.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/net/HttpTransfer.h"
+#include "platform/net/MultipartForm.h"
 
 namespace app {
+
+using platform::net::HttpTransfer;
+using platform::net::MultipartForm;
 
 std::chrono::milliseconds& UploadFileUtils::timeout() {
     static std::chrono::milliseconds value{60000};
@@ -12,32 +15,27 @@ std::chrono::milliseconds& UploadFileUtils::timeout() {
 }
 
 UploadFileUtils::MultiPartPost UploadFileUtils::createMultiPartPost(const Parameters& parameters) {
-    return createMultiPartPost(parameters, "---------------------------" + makeUUIDString());
+    return createMultiPartPost(parameters, MultipartForm::makeBoundary());
 }
 
 UploadFileUtils::MultiPartPost UploadFileUtils::createMultiPartPost(const Parameters& parameters,
                                                                     const std::string& boundary) {
     MultiPartPost post;
-    post.headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
-    const std::string opening = "--" + boundary + "\r\n";
+    post.headers["Content-Type"] = MultipartForm::contentType(boundary);
+    std::vector<MultipartForm::Part> parts;
     for (const auto& [name, value] : parameters) {
-        const std::string* text = value.string();
-        const auto* data = value.data();
-        if (!text && !data) continue;
-        post.body += opening;
-        post.body += "Content-Disposition: form-data; name=\"" + name + "\";\r\n\r\n";
-        if (text) {
-            post.body += *text;
-        } else {
-            post.body.append(data->begin(), data->end());
+        if (const std::string* text = value.string()) {
+            parts.push_back({name, *text});
+        } else if (const auto* data = value.data()) {
+            parts.push_back({name, std::string(data->begin(), data->end())});
         }
-        post.body += "\r\n";
     }
-    post.body += "--" + boundary + "--\r\n";
+    post.body = MultipartForm::body(parts, boundary);
     return post;
 }
 
-void UploadFileUtils::multipartPost(const std::string& urlString, const Parameters& parameters, Finish finish) {
+void UploadFileUtils::multipartPost(const std::string& urlString, const Parameters& parameters,
+                                    Finish finish) {
     HttpTransfer::Request request;
     request.url = urlString;
     request.timeout = timeout();
@@ -51,7 +49,8 @@ void UploadFileUtils::multipartPost(const std::string& urlString, const Paramete
         }
         const auto response = HttpTransfer::perform(request);
         if (!response.isHttp) {
-            finish(nlohmann::json{{"error", response.localizedError.empty() ? "Unknown Error" : response.localizedError}});
+            finish(nlohmann::json{
+                {"error", response.localizedError.empty() ? "Unknown Error" : response.localizedError}});
             return;
         }
         auto value = nlohmann::json::parse(response.body, nullptr, false);

@@ -4,6 +4,8 @@
 
 namespace crashwell {
 
-std::string crashwellVersion() { return KELVRA_VERSION_STRING; }
+std::string crashwellVersion() {
+    return KELVRA_VERSION_STRING;
+}
 
 }  // namespace crashwell

@@ -47,6 +47,8 @@ ChildResult collectChild(int readFd, pid_t pid) {
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
     }
     return result;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace platform::net {
 
 // One blocking HTTP exchange over libcurl, the stand-in for the platform's URL session data task.
 // Only http and https are spoken (also on redirects), certificates are always checked, and a gzip
@@ -21,10 +21,10 @@ public:
         std::chrono::milliseconds timeout{60000};
     };
     struct Response {
-        bool isHttp = false;       // an HTTP status line arrived
+        bool isHttp = false;  // an HTTP status line arrived
         long status = 0;
-        std::string body;          // decoded; empty for an empty reply
-        std::string error;         // full description of a transport failure ("" when none)
+        std::string body;            // decoded; empty for an empty reply
+        std::string error;           // full description of a transport failure ("" when none)
         std::string localizedError;  // its human-readable message alone
     };
 
@@ -33,4 +33,4 @@ public:
     static Response perform(const Request& request);
 };
 
-}  // namespace app
+}  // namespace platform::net

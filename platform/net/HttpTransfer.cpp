@@ -1,10 +1,10 @@
-#include "Util/HttpTransfer.h"
+#include "platform/net/HttpTransfer.h"
 
 #include <curl/curl.h>
 
 #include <mutex>
 
-namespace app {
+namespace platform::net {
 
 namespace {
 
@@ -39,7 +39,8 @@ HttpTransfer::Response HttpTransfer::perform(const Request& request) {
     }
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -67,8 +68,8 @@ HttpTransfer::Response HttpTransfer::perform(const Request& request) {
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
         response.localizedError = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
-        response.error = "Error Domain=HTTPTransfer Code=" + std::to_string(static_cast<int>(result)) + " \"" +
-                         curl_easy_strerror(result) + "\" UserInfo={URL=" + request.url +
+        response.error = "Error Domain=HTTPTransfer Code=" + std::to_string(static_cast<int>(result)) +
+                         " \"" + curl_easy_strerror(result) + "\" UserInfo={URL=" + request.url +
                          ", Description=" + response.localizedError + "}";
         response.body.clear();
     } else {
@@ -80,4 +81,4 @@ HttpTransfer::Response HttpTransfer::perform(const Request& request) {
     return response;
 }
 
-}  // namespace app
+}  // namespace platform::net

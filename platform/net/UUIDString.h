@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace app {
+namespace platform::net {
 
 // A fresh random (version 4) identifier in its canonical upper-case form, 36 characters.
 std::string makeUUIDString();
 
-}  // namespace app
+}  // namespace platform::net
