@@ -31,6 +31,13 @@ std::vector<MultipartForm::Part> formOf(const std::vector<std::string>& values) 
             {"content", values[5]},    {"os", "Mac OSX"},        {"email", "Empty"}};
 }
 
+std::vector<MultipartForm::Part> formWithReport(const std::vector<std::string>& values, const std::string& bytes) {
+    auto parts = formOf(values);
+    parts.push_back({"file_name", "Kelvra Virezar_2026-12-14-101500_host.crash"});
+    parts.push_back({"file", bytes});
+    return parts;
+}
+
 // What must have been sent, rebuilt with the boundary the server received.
 std::string expectedBody(const RawHttpServer::Recorded& request, std::vector<MultipartForm::Part> parts) {
     const std::string contentType = request.header("Content-Type");
@@ -82,10 +89,7 @@ TEST(UploadToService, SendsTheNewestNewReportOfThisProductAsTheLastPart) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].requestLine, "POST /feedback/software HTTP/1.1");
-    auto parts = formOf(kValues);
-    parts.push_back({"file_name", "Kelvra Virezar_2026-12-14-101500_host.crash"});
-    parts.push_back({"file", "report bytes\n\x01\x02"});
-    EXPECT_EQ(requests[0].body, expectedBody(requests[0], parts));
+    EXPECT_EQ(requests[0].body, expectedBody(requests[0], formWithReport(kValues, "report bytes\n\x01\x02")));
 }
 
 TEST(UploadToService, AReportTurningUpWhileItPollsIsSentAndNoneGivesTheFormAlone) {
@@ -112,10 +116,7 @@ TEST(UploadToService, AReportTurningUpWhileItPollsIsSentAndNoneGivesTheFormAlone
     }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
-    auto withReport = formOf(kValues);
-    withReport.push_back({"file_name", "Kelvra Virezar_2026-12-14-101500_host.crash"});
-    withReport.push_back({"file", "late report"});
-    EXPECT_EQ(requests[0].body, expectedBody(requests[0], withReport));
+    EXPECT_EQ(requests[0].body, expectedBody(requests[0], formWithReport(kValues, "late report")));
     EXPECT_EQ(requests[1].body, expectedBody(requests[1], formOf(kValues)));
 }
 
@@ -180,8 +181,5 @@ TEST(Crashpost, SendsSixValuesOnceAndExitsZeroWhateverTheAnswer) {
     EXPECT_EQ(six.exitCode, 0) << six.output;
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    auto parts = formOf(values);
-    parts.push_back({"file_name", "Kelvra Virezar_2026-12-14-101500_host.crash"});
-    parts.push_back({"file", "report"});
-    EXPECT_EQ(requests[0].body, expectedBody(requests[0], parts));
+    EXPECT_EQ(requests[0].body, expectedBody(requests[0], formWithReport(values, "report")));
 }
