@@ -1,5 +1,6 @@
 #include "kit/GifView.h"
 
+#include <QBuffer>
 #include <QMovie>
 
 #include "kit/Image.h"
@@ -17,7 +18,25 @@ bool GifView::setGifNamed(const QString& name) {
 
 bool GifView::setGifFile(const QString& path) {
     stop();
-    auto movie = std::make_unique<QMovie>(path, QByteArray("gif"));
+    image_.reset();
+    return adopt(std::make_unique<QMovie>(path, QByteArray("gif")));
+}
+
+bool GifView::setGifImage(std::shared_ptr<GifImage> image) {
+    stop();
+    image_ = std::move(image);
+    auto buffer = std::make_unique<QBuffer>();
+    if (image_) buffer->setData(image_->data);
+    buffer->open(QIODevice::ReadOnly);
+    auto movie = std::make_unique<QMovie>(buffer.get(), QByteArray("gif"));
+    // The old movie may still read the old buffer: release it first.
+    const bool valid = adopt(std::move(movie));
+    buffer_ = std::move(buffer);
+    if (!valid) image_.reset();
+    return valid;
+}
+
+bool GifView::adopt(std::unique_ptr<QMovie> movie) {
     if (!movie->isValid()) {
         movie_.reset();
         setMovie(nullptr);
@@ -33,6 +52,10 @@ bool GifView::setGifFile(const QString& path) {
     setMovie(movie_.get());
     movie_->jumpToFrame(0);
     return true;
+}
+
+int GifView::loopsWanted() const {
+    return image_ && image_->loopCount ? *image_->loopCount : loopCount_;
 }
 
 void GifView::start() {
@@ -74,7 +97,7 @@ void GifView::frameShown(int frame) {
 
 void GifView::loopEnded() {
     ++loopsCompleted_;
-    if (loopCount_ > 0 && loopsCompleted_ >= loopCount_) {
+    if (loopsWanted() > 0 && loopsCompleted_ >= loopsWanted()) {
         playing_ = false;
         movie_->setPaused(true);
         movie_->jumpToFrame(movie_->frameCount() - 1);
