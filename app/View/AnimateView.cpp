@@ -40,18 +40,11 @@ void AnimateView::show(std::function<void()> completion) {
     setGeometry(QRectF(leftConstraint, parentSize.height() - bottomConstraint, 0, 0).toRect());
     raise();
     kit::View::show();
-    const QRect target = pinnedGeometry(parentSize);
     QPointer<AnimateView> self(this);
-    kit::AnimationContext::runAnimationGroup(
-        [&](kit::AnimationContext& group) {
-            group.setDuration(500);
-            group.setTimingFunction(kit::TimingFunction::EaseInEaseOut);
-            group.animate(this, "geometry", target);
-        },
-        [self, completion = std::move(completion)] {
-            if (self) self->follow(true);
-            if (completion) completion();
-        });
+    resizeInGroup(pinnedGeometry(parentSize), [self, completion = std::move(completion)] {
+        if (self) self->follow(true);
+        if (completion) completion();
+    });
 }
 
 void AnimateView::dismiss(std::function<void()> completion) {
@@ -63,23 +56,27 @@ void AnimateView::dismiss(std::function<void()> completion) {
     follow(false);
     const QRect target(geometry().bottomLeft() + QPoint(0, 1), QSize(0, 0));
     QPointer<AnimateView> self(this);
+    resizeInGroup(target, [self, completion = std::move(completion)] {
+        if (self) {
+            self->hide();
+            self->setParent(nullptr);
+            if (QWidget* parent = self->parentView) {
+                parent->hide();
+                parent->setParent(nullptr);
+            }
+        }
+        if (completion) completion();
+    });
+}
+
+void AnimateView::resizeInGroup(const QRect& target, std::function<void()> done) {
     kit::AnimationContext::runAnimationGroup(
         [&](kit::AnimationContext& group) {
             group.setDuration(500);
             group.setTimingFunction(kit::TimingFunction::EaseInEaseOut);
             group.animate(this, "geometry", target);
         },
-        [self, completion = std::move(completion)] {
-            if (self) {
-                self->hide();
-                self->setParent(nullptr);
-                if (QWidget* parent = self->parentView) {
-                    parent->hide();
-                    parent->setParent(nullptr);
-                }
-            }
-            if (completion) completion();
-        });
+        std::move(done));
 }
 
 void AnimateView::follow(bool on) {

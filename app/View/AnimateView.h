@@ -48,6 +48,8 @@ protected:
 
 private:
     void follow(bool on);
+    // One 0.5 s ease-in-ease-out group moving the panel to `target`; `done` runs once after it.
+    void resizeInGroup(const QRect& target, std::function<void()> done);
 
     bool following_ = false;
 };
