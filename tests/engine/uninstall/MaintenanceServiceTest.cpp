@@ -24,27 +24,6 @@ extern char** environ;
 
 namespace {
 
-// A helper object in the test: records what it is sent and answers as the test says.
-class ScriptedHelper : public platform::ipc::HelperProtocol {
-public:
-    using Script = std::function<void(const Dictionary& dict, platform::ipc::HandleEventReply reply,
-                                      platform::ipc::RequestFailed failed)>;
-    Script script;
-    std::mutex mutex;
-    std::vector<std::pair<int32_t, Dictionary>> sent;
-
-    void getHelperVersion(platform::ipc::VersionReply reply, platform::ipc::RequestFailed) override { reply("1"); }
-    void handleEvent(int32_t event, const Dictionary& eventDict, platform::ipc::HandleEventReply reply,
-                     platform::ipc::RequestFailed failed) override {
-        {
-            std::lock_guard lock(mutex);
-            sent.emplace_back(event, eventDict);
-        }
-        if (script) script(eventDict, std::move(reply), std::move(failed));
-    }
-    void uninstall(platform::ipc::UninstallReply, platform::ipc::RequestFailed) override {}
-};
-
 // Every `finish` of one call, with the thread it came on.
 struct Finished {
     std::mutex mutex;
@@ -70,7 +49,7 @@ struct Finished {
 
 class MaintenanceTest : public UninstallTest {
 protected:
-    std::shared_ptr<ScriptedHelper> helper = std::make_shared<ScriptedHelper>();
+    std::shared_ptr<FakeHelper> helper = std::make_shared<FakeHelper>();
 
     void SetUp() override {
         UninstallTest::SetUp();
@@ -110,10 +89,7 @@ protected:
             reply(true, 1, Dictionary::object());
         };
     }
-    Dictionary lastSent() {
-        std::lock_guard lock(helper->mutex);
-        return helper->sent.empty() ? Dictionary() : helper->sent.back().second;
-    }
+    Dictionary lastSent() { return helper->lastSent(); }
 };
 
 TEST_F(MaintenanceTest, ScanListsEachKindFromItsFolderAndTwin) {

@@ -24,6 +24,7 @@
 #include "engine/uninstall/AppMetadata.h"
 #include "engine/uninstall/UninstallScanService.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/ipc/HelperProtocol.h"
 #include "threading/SerialGCDService.h"
 
 namespace uninstalltest {
@@ -106,6 +107,32 @@ public:
     std::vector<std::string> findByName(const std::string& query) override {
         const auto at = found.find(query);
         return at == found.end() ? std::vector<std::string>{} : at->second;
+    }
+};
+
+// A helper object in the test: records what it is sent and answers as the test says.
+class FakeHelper : public platform::ipc::HelperProtocol {
+public:
+    using Dictionary = platform::ipc::Dictionary;
+    using Script = std::function<void(const Dictionary& dict, platform::ipc::HandleEventReply reply,
+                                      platform::ipc::RequestFailed failed)>;
+    Script script;
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, Dictionary>> sent;
+
+    void getHelperVersion(platform::ipc::VersionReply reply, platform::ipc::RequestFailed) override { reply("1"); }
+    void handleEvent(int32_t event, const Dictionary& eventDict, platform::ipc::HandleEventReply reply,
+                     platform::ipc::RequestFailed failed) override {
+        {
+            std::lock_guard lock(mutex);
+            sent.emplace_back(event, eventDict);
+        }
+        if (script) script(eventDict, std::move(reply), std::move(failed));
+    }
+    void uninstall(platform::ipc::UninstallReply, platform::ipc::RequestFailed) override {}
+    Dictionary lastSent() {
+        std::lock_guard lock(mutex);
+        return sent.empty() ? Dictionary() : sent.back().second;
     }
 };
 
