@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -19,14 +20,11 @@ using namespace kelvra;
 
 namespace {
 
-CategoryInformationPtr loginItems() {
-    auto category = std::make_shared<CategoryInformation>(1, 4, "Login Item", "", 0, "", 12,
-                                                          std::vector<platform::foundation::URL>{},
-                                                          std::vector<FileInformationPtr>{}, nullptr, std::any(), 0,
-                                                          false);
+// Runs `start` with a completion and pumps the main queue until it has come.
+void runToCompletion(const std::function<void(std::function<void()>)>& start) {
     std::mutex mutex;
     bool done = false;
-    OptimizationService::shard().scanLoginItem(category, [&] {
+    start([&] {
         std::lock_guard lock(mutex);
         done = true;
     });
@@ -36,6 +34,16 @@ CategoryInformationPtr loginItems() {
             return done;
         },
         std::chrono::minutes(5));
+}
+
+CategoryInformationPtr loginItems() {
+    auto category = std::make_shared<CategoryInformation>(1, 4, "Login Item", "", 0, "", 12,
+                                                          std::vector<platform::foundation::URL>{},
+                                                          std::vector<FileInformationPtr>{}, nullptr, std::any(), 0,
+                                                          false);
+    runToCompletion([&](std::function<void()> finished) {
+        OptimizationService::shard().scanLoginItem(category, std::move(finished));
+    });
     return category;
 }
 
@@ -66,18 +74,9 @@ int main(int argc, char** argv) {
         for (const auto& app : category->childrens) {
             for (const auto& service : app->childrens) {
                 if (service->title != argv[2]) continue;
-                std::mutex mutex;
-                bool done = false;
-                OptimizationService::shard().updateLoginItem(service, [&] {
-                    std::lock_guard lock(mutex);
-                    done = true;
+                runToCompletion([&](std::function<void()> finished) {
+                    OptimizationService::shard().updateLoginItem(service, std::move(finished));
                 });
-                platform::dispatch::runMainUntil(
-                    [&] {
-                        std::lock_guard lock(mutex);
-                        return done;
-                    },
-                    std::chrono::minutes(5));
                 std::printf("%s\n", wordOf(service).c_str());
                 return 0;
             }

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <mutex>
 #include <iomanip>
 #include <sstream>
 
+#include "engine/uninstall/UninstallSupport.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ContentTypes.h"
 #include "platform/foundation/DesktopEntry.h"
@@ -26,20 +26,12 @@ using platform::foundation::KnownLocations;
 
 namespace {
 
-std::mutex sharedMutex;
+using uninstall::endsWith;
 
-std::shared_ptr<AppMetadata>& sharedStorage() {
-    static auto* instance = new std::shared_ptr<AppMetadata>(std::make_shared<AppMetadata>());
+uninstall::Replaceable<std::shared_ptr<AppMetadata>>& sharedMetadata() {
+    static auto* instance =
+        new uninstall::Replaceable<std::shared_ptr<AppMetadata>>([] { return std::make_shared<AppMetadata>(); });
     return *instance;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string trim(const std::string& text) {
@@ -81,13 +73,11 @@ void collectBundles(const std::string& root, std::vector<std::string>& paths) {
 }  // namespace
 
 std::shared_ptr<AppMetadata> AppMetadata::shared() {
-    std::lock_guard lock(sharedMutex);
-    return sharedStorage();
+    return sharedMetadata().get();
 }
 
 void AppMetadata::setShared(std::shared_ptr<AppMetadata> metadata) {
-    std::lock_guard lock(sharedMutex);
-    sharedStorage() = std::move(metadata);
+    sharedMetadata().set(std::move(metadata));
 }
 
 std::string AppMetadata::userApplicationsFolder() { return KnownLocations::applicationSupport() + "/applications"; }
@@ -127,7 +117,7 @@ std::optional<AppMetadata::Info> AppMetadata::info(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
     const ContentTypes& types = ContentTypes::shared();
-    const std::string name = lastComponent(path);
+    const std::string name(uninstall::lastComponent(path));
     Info result;
     if (S_ISDIR(status.st_mode)) {
         const Bundle bundle(path);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "engine/core/DirectoryWalk.h"
 #include "engine/uninstall/AppMetadata.h"
+#include "engine/uninstall/UninstallSupport.h"
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/KnownLocations.h"
@@ -23,9 +23,10 @@ using platform::foundation::KnownLocations;
 
 namespace {
 
-std::mutex pathMutex;
-std::string& systemctlStorage() {
-    static auto* path = new std::string("/usr/bin/systemctl");
+using uninstall::endsWith;
+
+uninstall::Replaceable<std::string>& systemctl() {
+    static auto* path = new uninstall::Replaceable<std::string>([] { return std::string("/usr/bin/systemctl"); });
     return *path;
 }
 
@@ -41,10 +42,6 @@ std::optional<std::string> vendorKey(const std::string& identifier) {
     if (first == std::string::npos) return std::nullopt;
     const std::size_t second = identifier.find('.', first + 1);
     return identifier.substr(0, second);
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::vector<std::string> autostartFolders() {
@@ -69,13 +66,11 @@ LoginItemsAndLauchAgentsService::loginItemDisableStatusFromRaw(int raw) {
 }
 
 std::string LoginItemsAndLauchAgentsService::systemctlPath() {
-    std::lock_guard lock(pathMutex);
-    return systemctlStorage();
+    return systemctl().get();
 }
 
 void LoginItemsAndLauchAgentsService::setSystemctlPath(std::string path) {
-    std::lock_guard lock(pathMutex);
-    systemctlStorage() = std::move(path);
+    systemctl().set(std::move(path));
 }
 
 LoginItemsAndLauchAgentsService::DisableInfo LoginItemsAndLauchAgentsService::parseDisableServiceInfo(
@@ -164,12 +159,8 @@ void LoginItemsAndLauchAgentsService::getApp(std::function<void(std::map<std::st
         if (!info || !info->identifier) continue;
         if (const auto key = vendorKey(*info->identifier)) vendors[*key].insert(URL::fileURL(path));
     }
-    auto shared = std::make_shared<std::function<void()>>([queue, vendors = std::move(vendors), finish = std::move(finish)] {
+    uninstall::runGuardedOnce(*queue, [queue, vendors = std::move(vendors), finish = std::move(finish)] {
         if (finish) finish(vendors);
-    });
-    queue->globalWaitLockSafetyRunRetrying([shared] { (*shared)(); },
-                                           [shared](threadloom::JThreadSatefy::THREADRUNERROR outcome) {
-        if (outcome != threadloom::JThreadSatefy::THREADRUNERROR::SUCCESS) (*shared)();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "engine/uninstall/MaintenanceCall.h"
 #include "engine/uninstall/OptimizationService.h"
 #include "engine/uninstall/PackageOwnership.h"
+#include "engine/uninstall/UninstallSupport.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/KnownLocations.h"
@@ -48,30 +49,16 @@ const Kind kKinds[] = {
 
 void log(const std::string& text) { LogService::shard().log(LogService::LogLevel::Info, text); }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+using uninstall::endsWith;
+using uninstall::exists;
+using uninstall::parentOf;
 
-std::string lastComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string lastComponent(const std::string& path) { return std::string(uninstall::lastComponent(path)); }
 
 // The last dot of the name and what follows it removed; a name without a dot stays whole.
 std::string deletingExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "engine/core/CategoryInfomationKind.h"
 #include "engine/core/FilesKind.h"
@@ -23,6 +22,7 @@
 #include "engine/uninstall/FreeUpRamService.h"
 #include "engine/uninstall/LoginItemsAndLauchAgentsService.h"
 #include "engine/uninstall/MaintenanceCall.h"
+#include "engine/uninstall/UninstallSupport.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
@@ -43,16 +43,16 @@ using platform::foundation::URL;
 
 namespace {
 
-std::mutex settingsMutex;
-
-OptimizationService::Workspace& workspaceStorage() {
-    static auto* workspace = new OptimizationService::Workspace{
-        &RunningApplications::list, &RunningApplications::terminate, &RunningApplications::open};
+uninstall::Replaceable<OptimizationService::Workspace>& workspaceStorage() {
+    static auto* workspace = new uninstall::Replaceable<OptimizationService::Workspace>([] {
+        return OptimizationService::Workspace{&RunningApplications::list, &RunningApplications::terminate,
+                                              &RunningApplications::open};
+    });
     return *workspace;
 }
 
-std::string& tccutilStorage() {
-    static auto* path = new std::string("/usr/bin/tccutil");
+uninstall::Replaceable<std::string>& tccutil() {
+    static auto* path = new uninstall::Replaceable<std::string>([] { return std::string("/usr/bin/tccutil"); });
     return *path;
 }
 
@@ -71,7 +71,7 @@ std::vector<std::string> visibleChildren(const std::string& folder) {
     return children;
 }
 
-std::string lastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string lastComponent(const std::string& path) { return std::string(uninstall::lastComponent(path)); }
 
 // Whether any process holds one of `paths` open (its descriptors as /proc shows them).
 bool heldOpen(const std::set<std::string>& paths) {
@@ -127,14 +127,6 @@ bool switchService(const std::string& label, bool on) {
         LoginItemsAndLauchAgentsService::systemctlPath(), {"--user", on ? "enable" : "disable", label}));
 }
 
-void runOnceOnQueue(threadloom::SerialGCDService& queue, std::function<void()> block) {
-    auto shared = std::make_shared<std::function<void()>>(std::move(block));
-    queue.globalWaitLockSafetyRunRetrying([shared] { (*shared)(); },
-                                          [shared](threadloom::JThreadSatefy::THREADRUNERROR outcome) {
-        if (outcome != threadloom::JThreadSatefy::THREADRUNERROR::SUCCESS) (*shared)();
-    });
-}
-
 void sendMaintenance(OptimizationService::OptimizationID operation, OptimizationService::TextFinish finish) {
     platform::ipc::Dictionary eventDict = platform::ipc::Dictionary::object();
     eventDict[platform::ipc::keys::OperationValue] = static_cast<int>(operation);
@@ -164,23 +156,19 @@ std::optional<OptimizationService::OptimizationID> OptimizationService::optimiza
 }
 
 OptimizationService::Workspace OptimizationService::workspace() {
-    std::lock_guard lock(settingsMutex);
-    return workspaceStorage();
+    return workspaceStorage().get();
 }
 
 void OptimizationService::setWorkspace(Workspace workspace) {
-    std::lock_guard lock(settingsMutex);
-    workspaceStorage() = std::move(workspace);
+    workspaceStorage().set(std::move(workspace));
 }
 
 std::string OptimizationService::tccutilPath() {
-    std::lock_guard lock(settingsMutex);
-    return tccutilStorage();
+    return tccutil().get();
 }
 
 void OptimizationService::setTccutilPath(std::string path) {
-    std::lock_guard lock(settingsMutex);
-    tccutilStorage() = std::move(path);
+    tccutil().set(std::move(path));
 }
 
 std::string OptimizationService::supportFolder() {
@@ -367,7 +355,7 @@ void OptimizationService::updateLoginItem(const FileInformationPtr& item, std::f
                  label.find(*info->identifier) != std::string::npos) &&
                 apps.terminate)
                 apps.terminate(application);
-            runOnceOnQueue(*state->queue, [state, total, disable] {
+            uninstall::runGuardedOnce(*state->queue, [state, total, disable] {
                 if (++state->counted == total) disable();
             });
         });

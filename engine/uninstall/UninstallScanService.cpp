@@ -17,6 +17,7 @@
 #include "engine/core/LogService.h"
 #include "engine/uninstall/AppMetadata.h"
 #include "engine/uninstall/PackageOwnership.h"
+#include "engine/uninstall/UninstallSupport.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 #include "platform/foundation/KnownLocations.h"
@@ -36,9 +37,10 @@ constexpr auto kAppKind = static_cast<std::int64_t>(CategoryInfomationKind::App)
 
 void log(const std::string& text) { LogService::shard().log(LogService::LogLevel::Info, text); }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
+using uninstall::exists;
+using uninstall::lastComponent;
+using uninstall::runGuardedOnce;
+using uninstall::startsWith;
 
 // `path` is `folder` or lies below it (whole path components).
 bool isAtOrUnder(const std::string& path, const std::string& folder) {
@@ -46,51 +48,14 @@ bool isAtOrUnder(const std::string& path, const std::string& folder) {
     return path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/';
 }
 
-std::string_view lastComponent(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 CategoryInformationPtr allCategory(const FeatureInformationPtr& featureInfo) {
     return featureInfo->categoryInfo.empty() ? nullptr : featureInfo->categoryInfo.front();
 }
 
-// Runs `block` once on `queue` under its mutex; when every guarded attempt is refused it still
-// runs, on the queue: a merge that never ran would leave its scan without `done`.
-void runGuarded(SerialGCDService& queue, std::function<void()> block) {
-    auto shared = std::make_shared<std::function<void()>>(std::move(block));
-    queue.globalWaitLockSafetyRunRetrying([shared] { (*shared)(); },
-                                          [shared](threadloom::JThreadSatefy::THREADRUNERROR outcome) {
-        if (outcome != threadloom::JThreadSatefy::THREADRUNERROR::SUCCESS) (*shared)();
-    });
-}
-
-// The static lists: built once when first read, replaceable, every access under one lock.
 template <typename T>
-class StaticList {
-public:
-    explicit StaticList(std::function<T()> build) : build_(std::move(build)) {}
-    T get() {
-        std::lock_guard lock(mutex_);
-        if (!value_) value_ = build_();
-        return *value_;
-    }
-    void set(T value) {
-        std::lock_guard lock(mutex_);
-        value_ = std::move(value);
-    }
+using StaticList = uninstall::Replaceable<T>;
 
-private:
-    std::mutex mutex_;
-    std::function<T()> build_;
-    std::optional<T> value_;
-};
-
+// The static lists: built once when first read, replaceable.
 StaticList<std::vector<URL>>& blackListStorage() {
     static auto* list = new StaticList<std::vector<URL>>(&UninstallScanService::getBlackList);
     return *list;
@@ -168,7 +133,7 @@ void completeFast(FastScan& scan) {
 
 void mergeCandidate(const std::shared_ptr<FastScan>& scan, std::optional<std::string> identifier,
                     CategoryInformationPtr record) {
-    runGuarded(*scan->dispatch, [scan, identifier = std::move(identifier), record = std::move(record)] {
+    runGuardedOnce(*scan->dispatch, [scan, identifier = std::move(identifier), record = std::move(record)] {
         ++scan->finished;
         if (identifier && record && isListedIdentifier(*identifier)) {
             // The main volume's mount and the target path name one bundle: it is listed once.
@@ -284,7 +249,7 @@ void UninstallScanService::scanProUninstallerSoftwareFast(const FeatureInformati
         // The answer is read on a queue of the scan's own, as a tool's output would be; a stop
         // during the query leaves it empty.
         auto runner = std::make_shared<SerialGCDService>(SerialGCDService::GCDQOS::Default);
-        runGuarded(*runner, [scan, paths = std::move(paths), progress = std::move(progress),
+        runGuardedOnce(*runner, [scan, paths = std::move(paths), progress = std::move(progress),
                              singleDone = std::move(singleDone), runner]() mutable {
             if (isSuspended(scan->featureInfo->finderID)) paths.clear();
             handleQueryOutput(scan, paths, std::move(progress), std::move(singleDone));
@@ -587,7 +552,7 @@ void UninstallScanService::getUnusedAppPath(const std::vector<CategoryInformatio
             if (unused && app->childrenCateogry) {
                 for (const CategoryInformationPtr& copy : *app->childrenCateogry) unused = unused && neverUsed(copy);
             }
-            runGuarded(*search->queue, [search, app, unused] {
+            runGuardedOnce(*search->queue, [search, app, unused] {
                 ++search->finished;
                 if (unused) search->unused.push_back(app);
                 if (search->finished == search->count && search->finish) search->finish(search->unused);
