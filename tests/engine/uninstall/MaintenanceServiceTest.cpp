@@ -424,14 +424,23 @@ TEST_F(MaintenanceTest, SwitchEndToEndWithTheHelperAsRoot) {
         if (!finished.wait()) return std::string("no answer");
         std::string failures;
         for (const auto& [url, code, text] : finished.calls[0].second) failures += " (" + text + ")";
-        return std::string(finished.calls[0].first ? "true " : "false ") + record->url.path() + " " + word(record) +
-               failures;
+        std::string outcome = std::string(finished.calls[0].first ? "true " : "false ") + record->url.path() + " " +
+                              word(record) + failures;
+        // A destination outside the twin folder is the helper's to refuse; the record stays.
+        Finished refused;
+        const URL planted = URL::fileURL((root / "etc/cron.d/Foo.mdimporter").string(), true);
+        MaintenanceService::shard().moveExtension({{record->url, planted, record}}, refused.callback());
+        if (!refused.wait()) return outcome + "\nno answer";
+        outcome += std::string("\n") + (refused.calls[0].first ? "true " : "false ") + record->url.path();
+        for (const auto& [url, code, text] : refused.calls[0].second) outcome += " " + std::to_string(code);
+        return outcome;
     });
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
     const fs::path destination = root / "Library/Spotlight Disabled/Foo.mdimporter";
-    EXPECT_EQ(child.output, "true " + destination.string() + " Close");
+    EXPECT_EQ(child.output, "true " + destination.string() + " Close\nfalse " + destination.string() + " 3");
+    EXPECT_FALSE(fs::exists(root / "etc"));
     EXPECT_TRUE(fs::exists(destination / "x"));
     EXPECT_FALSE(fs::exists(source));
 }
