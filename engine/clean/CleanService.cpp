@@ -34,6 +34,29 @@ void markUnder(std::int64_t state, const std::vector<FileInformationPtr>& childr
     }
 }
 
+// A path with a component ending in ".photoslibrary" lies inside a Photos library package.
+bool insidePhotosLibrary(const std::string& path) {
+    static const std::string suffix = ".photoslibrary";
+    for (std::size_t at = path.find(suffix); at != std::string::npos; at = path.find(suffix, at + 1)) {
+        const std::size_t end = at + suffix.size();
+        if (end == path.size() || path[end] == '/') return true;
+    }
+    return false;
+}
+
+// Masters and derivatives belong to the library's database, which would be left pointing at
+// missing files: a similar-images clean never deletes inside a library and reports those as failed.
+void keepPhotosLibraryItems(const std::vector<FileInformationPtr>& records, HelperCleanService& clean) {
+    for (const auto& file : records) {
+        keepPhotosLibraryItems(file->childrens, clean);
+        if (file->deleteStatus != kDeleteing || !insidePhotosLibrary(file->url.path())) continue;
+        file->deleteStatus = static_cast<std::int64_t>(DeleteStatus::DeleteError);
+        file->deleteErrorDesc = "Photos library items are not deleted.";
+        clean.commonDelete.erase(file);
+        clean.helperDelete.erase(file);
+    }
+}
+
 }  // namespace
 
 void CleanService::run(std::vector<CategoryInformationPtr> categories, CleanServiceType cleanType,
@@ -77,10 +100,11 @@ void CleanService::cleanDuplicateAndSimilarCategorys(const CategoryInformationPt
                                                      CleanServiceType cleanType,
                                                      std::shared_ptr<CleanServiceProtocol> finishService) {
     run({allCategory}, cleanType, std::move(finishService), nullptr,
-        [allCategory](HelperCleanService& clean) {
+        [allCategory, cleanType](HelperCleanService& clean) {
             for (const auto& group : allCategory->childrens) {
                 markUnder(group->state, group->childrens, clean);  // the group node itself is never marked
             }
+            if (cleanType == CleanServiceType::Similar) keepPhotosLibraryItems(allCategory->childrens, clean);
         });
 }
 

@@ -34,6 +34,8 @@ public:
     std::uint64_t seed() const { return seed_; }
 
     bool isLatest() const;
+    // `done` has come (through finish or callDone).
+    bool isFinished() const { return finished_.load(); }
     // Superseded, or the feature's state is suspend.
     bool isSuspended() const;
 

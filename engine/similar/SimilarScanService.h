@@ -17,6 +17,7 @@
 #include "engine/similar/PictureDecoder.h"
 #include "engine/similar/SimilarNode.h"
 #include "engine/similar/SimilarScanRun.h"
+#include "platform/dispatch/QoS.h"
 
 namespace threadloom {
 class SerialGCDService;
@@ -85,6 +86,59 @@ public:
     // `allCategory`. Runs on the caller's thread; nothing in the scans calls it.
     static void bkSearch(const std::vector<SimilarNodePtr>& resultSet,
                          const CategoryInformationPtr& allCategory);
+
+    // ---- Scans. Each ends with exactly one `done` on `dispatch`, also after a stop; a second start
+    // while a scan of the feature runs is refused. A run superseded by a later start drops its
+    // merges and its `done` and never touches the feature's state.
+
+    // "pro" runs scanProAPISimilar; any other version does nothing.
+    static void scanSimilar(const std::vector<URL>& scanPaths, const FeatureInformationPtr& featureInfo,
+                            const std::string& version, std::int64_t thresholdValue,
+                            ProgressCallback progress, ShowPercentCallback showPercent,
+                            SingleDoneCallback singleDone, DoneCallback done, const SerialQueue& dispatch,
+                            platform::dispatch::QoS qosClass = platform::dispatch::QoS::Background);
+    // Pictures and Photos libraries through the picture index, libraries read through their
+    // database, fingerprints on global jobs at `qosClass`, then the grouping. When the index finds
+    // no picture, the folder walk takes over. An empty `scanPaths` ends at once with 0.
+    static void scanProAPISimilar(const std::vector<URL>& scanPaths, const FeatureInformationPtr& featureInfo,
+                                  std::int64_t thresholdValue, ProgressCallback progress,
+                                  ShowPercentCallback showPercent, SingleDoneCallback singleDone,
+                                  DoneCallback done, const SerialQueue& dispatch,
+                                  platform::dispatch::QoS qosClass = platform::dispatch::QoS::Background);
+    // The folder walk of a running scan, called inside its last path merge: walks every path on the
+    // calling thread (entering Photos libraries), then goes on as the index path does.
+    static void scanProCommonSimilar(const std::vector<URL>& scanPaths, const SimilarScanRunPtr& run,
+                                     std::int64_t thresholdValue, const CategoryInformationPtr& allCategory,
+                                     ProgressCallback progress, ShowPercentCallback showPercent,
+                                     SingleDoneCallback singleDone, DoneCallback done,
+                                     const SerialQueue& dispatch, PercentServicePtr percentService,
+                                     platform::dispatch::QoS qosClass = platform::dispatch::QoS::Background);
+    // The index-only scan grouped by LSHSearch at level 3, with a ticker of its own.
+    static void scanProTerminalSimilar(const std::vector<URL>& scanPaths,
+                                       const FeatureInformationPtr& featureInfo, std::int64_t thresholdValue,
+                                       ProgressCallback progress, ShowPercentCallback showPercent,
+                                       SingleDoneCallback singleDone, DoneCallback done,
+                                       const SerialQueue& dispatch);
+
+    // After a clean: deleted pictures and groups of fewer than two leave the tree, the rest is
+    // renumbered and unticked. Returns (bytes deleted, failed records, their error texts joined).
+    static std::tuple<std::int64_t, std::vector<FileInformationPtr>, std::string> sortCategory(
+        const CategoryInformationPtr& allCategory);
+
+    // The probe seed of the runs started from now on (tests and bench tools); none: random.
+    static void setRunSeed(std::optional<std::uint64_t> seed);
+
+    // The index answers of one scan path: the package query keeps lines naming an existing item;
+    // the picture query keeps existing items whose lower-cased path holds ".jpeg", ".jpg" or
+    // ".png", library pictures being those under ".photoslibrary/". Lines are dropped while the
+    // run is suspended.
+    static void handleLibraryLines(const std::string& output, std::vector<std::string>& library);
+    static void handlePictureLines(const std::string& output, const SimilarScanRunPtr& run,
+                                   std::vector<std::string>& libraryPicture,
+                                   std::vector<std::string>& commonPicture);
+    // The index-only scan's picture key: the file name without extension, cut at the first "_"
+    // inside a Photos library.
+    static std::string terminalKey(const std::string& path);
 
     // The resource keys of a picture record.
     static URLResourceKeySet pictureKeys();
