@@ -1,13 +1,12 @@
 #include "engine/similar/PhotosLibraryReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
 
 #include "engine/core/SqliteTool.h"
+#include "engine/similar/PicturePaths.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 
 namespace kelvra {
@@ -16,21 +15,6 @@ using platform::foundation::DirectoryEnumerator;
 using platform::foundation::EnumerationOptions;
 
 namespace {
-
-bool itemExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string withoutExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 void removeAll(std::string& text, const std::string& part) {
     if (part.empty()) return;

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -8,6 +7,7 @@
 #include "engine/core/LogService.h"
 #include "engine/similar/PhotosLibraryReader.h"
 #include "engine/similar/PictureIndex.h"
+#include "engine/similar/PicturePaths.h"
 #include "engine/similar/SimilarScanService.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/DirectoryEnumerator.h"
@@ -38,11 +38,6 @@ std::optional<std::uint64_t> runSeed() {
     return seedSlot().seed;
 }
 
-bool itemExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
-
 std::vector<std::string> splitLines(const std::string& output) {
     std::vector<std::string> lines;
     std::size_t from = 0;
@@ -68,16 +63,6 @@ bool namesPicture(const std::string& text) {
            lower.find(".png") != std::string::npos;
 }
 
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string withoutExtension(const std::string& name) {
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // A common picture's key: its whole path with only the final extension removed.
 std::string commonKey(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -97,6 +82,22 @@ CategoryInformationPtr installAllCategory(const FeatureInformationPtr& featureIn
 
 // The state one picture scan shares between its jobs; written only in merges on the serial queue.
 struct PictureScan {
+    PictureScan(SimilarScanRunPtr run, std::vector<URL> scanPaths, std::int64_t thresholdValue,
+                CategoryInformationPtr allCategory, SuperScanService::ProgressCallback progress,
+                SuperScanService::ShowPercentCallback showPercent,
+                SuperScanService::SingleDoneCallback singleDone, SimilarScanService::DoneCallback done,
+                SimilarScanService::SerialQueue dispatch, platform::dispatch::QoS qosClass)
+        : run(std::move(run)),
+          scanPaths(std::move(scanPaths)),
+          thresholdValue(thresholdValue),
+          allCategory(std::move(allCategory)),
+          progress(std::move(progress)),
+          showPercent(std::move(showPercent)),
+          singleDone(std::move(singleDone)),
+          done(std::move(done)),
+          dispatch(std::move(dispatch)),
+          qosClass(qosClass) {}
+
     SimilarScanRunPtr run;
     std::vector<URL> scanPaths;
     std::int64_t thresholdValue = 3;
@@ -304,17 +305,9 @@ void SimilarScanService::scanProAPISimilar(const std::vector<URL>& scanPaths,
         return;
     }
     LogService::shard().log(LogService::LogLevel::Info, "SimilarScanService Start");
-    auto scan = std::make_shared<PictureScan>();
-    scan->run = run;
-    scan->scanPaths = scanPaths;
-    scan->thresholdValue = thresholdValue;
-    scan->allCategory = installAllCategory(featureInfo);
-    scan->progress = std::move(progress);
-    scan->showPercent = std::move(showPercent);
-    scan->singleDone = std::move(singleDone);
-    scan->done = std::move(done);
-    scan->dispatch = dispatch;
-    scan->qosClass = qosClass;
+    auto scan = std::make_shared<PictureScan>(run, scanPaths, thresholdValue, installAllCategory(featureInfo),
+                                              std::move(progress), std::move(showPercent),
+                                              std::move(singleDone), std::move(done), dispatch, qosClass);
     auto ticker = std::make_shared<PercentService>(scan->showPercent, kTickerSteps, 0.2f);
     setPercentService(featureInfo->finderID, ticker);
     ticker->startTime();
@@ -364,17 +357,9 @@ void SimilarScanService::scanProCommonSimilar(const std::vector<URL>& scanPaths,
         stopSimilar(run, done);
         return;
     }
-    auto scan = std::make_shared<PictureScan>();
-    scan->run = run;
-    scan->scanPaths = scanPaths;
-    scan->thresholdValue = thresholdValue;
-    scan->allCategory = allCategory;
-    scan->progress = std::move(progress);
-    scan->showPercent = std::move(showPercent);
-    scan->singleDone = std::move(singleDone);
-    scan->done = std::move(done);
-    scan->dispatch = dispatch;
-    scan->qosClass = qosClass;
+    auto scan = std::make_shared<PictureScan>(run, scanPaths, thresholdValue, allCategory,
+                                              std::move(progress), std::move(showPercent),
+                                              std::move(singleDone), std::move(done), dispatch, qosClass);
     scan->indexPath = false;
     scan->handedTicker = std::move(percentService);
     // The walk runs here, inside the caller's merge: it submits the path merges and never waits for them.
