@@ -45,8 +45,8 @@ public:
 
     // Decodes `count` bytes that follow the input of earlier calls and appends their output to `output`,
     // adding it to `checksum` too. `output` never grows past `limit` bytes. After needsInput the next call
-    // brings the following input; every other outcome is final. On corrupt and outOfMemory `output`
-    // and `checksum` keep the passes made before the failure.
+    // brings the following input; every other outcome is final. On a failure `output` and `checksum`
+    // keep what was decoded before it.
     Outcome append(const std::uint8_t* input, std::size_t count, Bytes& output, CRC<std::uint32_t>& checksum,
                    std::size_t limit = noLimit);
 

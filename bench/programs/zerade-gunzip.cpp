@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::uint8_t> piece(128 << 10);
+    // Address space for the output of a piece, kept across pieces: only the pages a piece's output
+    // fills are ever touched, and the buffer does not regrow (and copy itself) for the usual piece.
     zerade::Bytes out;
+    out.reserve(32 * piece.size());
     try {
         zerade::GzipStream stream;
         for (;;) {

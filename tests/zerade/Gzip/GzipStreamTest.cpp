@@ -64,8 +64,8 @@ TEST(GzipStream, IdenticalOutputWhateverThePiecesAndTheDecoder) {
     const Bytes mixedPlain = GzipStream(Inflater::Backend::zlib).process(*mixed);
     for (const auto backend : Inflater::availableBackends()) {
         SCOPED_TRACE(nameOf(backend));
-        GzipStream whole(backend);
-        EXPECT_EQ(whole.process(member), plain);
+        EXPECT_EQ(GzipStream(backend).process(member), plain);
+        EXPECT_TRUE(GzipStream(backend).process(*mixed) == mixedPlain);
         for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
             SCOPED_TRACE(piece);
             std::size_t emptyCalls = 0;
