@@ -13,10 +13,6 @@ using namespace similartest;
 
 namespace {
 
-std::shared_ptr<threadloom::SerialGCDService> serialQueue() {
-    return std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
-}
-
 // Builds the tables and waits for allFinish; counts its calls.
 int build(const std::shared_ptr<LSHService>& lsh, const std::shared_ptr<threadloom::SerialGCDService>& queue,
           const std::vector<kelvra::SimilarNodePtr>& nodes, int k) {

@@ -20,6 +20,10 @@
 
 namespace similartest {
 
+inline std::shared_ptr<threadloom::SerialGCDService> serialQueue() {
+    return std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+}
+
 inline kelvra::FeatureInformationPtr makeFeature(std::int64_t finderID) {
     return std::make_shared<kelvra::FeatureInformation>(
         finderID, 0, "", "Similar", "", std::vector<kelvra::CategoryInformationPtr>{}, nullptr, std::any());

@@ -12,10 +12,6 @@ using namespace similartest;
 
 namespace {
 
-std::shared_ptr<threadloom::SerialGCDService> serialQueue() {
-    return std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
-}
-
 struct Grouped {
     kelvra::CategoryInformationPtr all;
     int doneCalls = 0;

@@ -70,8 +70,7 @@ struct IndexScope {
 // One scan through the scan entry, its callbacks counted.
 struct ScanRun {
     kelvra::FeatureInformationPtr feature;
-    std::shared_ptr<threadloom::SerialGCDService> queue =
-        std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+    std::shared_ptr<threadloom::SerialGCDService> queue = serialQueue();
     Completion completion;
     std::mutex mutex;
     std::vector<float> percents;
@@ -433,8 +432,7 @@ TEST(SimilarScan, IndexOnlyScanGroupsAtLevelThree) {
     IndexScope scope(canned);
     auto feature = makeFeature(3751);
     Completion completion;
-    auto queue =
-        std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+    auto queue = serialQueue();
     SimilarScanService::scanProTerminalSimilar({URL::fileURL(dir.path().string(), true)}, feature, 9, {}, {},
                                                {}, completion.callback(), queue);
     ASSERT_TRUE(completion.wait());

@@ -123,8 +123,7 @@ struct TextRun {
     SimilarTextService::TextTable texts;
 
     void start(const std::vector<URL>& paths, const kelvra::FeatureInformationPtr& feature) {
-        auto queue =
-            std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+        auto queue = serialQueue();
         SimilarTextService::scanSimilar(
             paths, feature, "pro", 3, {}, {}, {},
             [this](const kelvra::FeatureInformationPtr&, std::int64_t value) {
@@ -186,8 +185,7 @@ TEST(SimilarTextService, GathersDocumentTextsAndEndsOnce) {
     TextRun run;
     SimilarTextService::TextTable gathered;
     std::mutex gatheredMutex;
-    auto queue =
-        std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+    auto queue = serialQueue();
     SimilarTextService::scanProAPISimilar(
         {URL::fileURL(root.string(), true), URL::fileURL((root / "letter.docx").string(), false)}, feature, 3,
         {}, {}, {},
@@ -245,8 +243,7 @@ TEST(SimilarTextService, ShallowPathsGiveTheirChildrenAndARunningScanRefuses) {
     SuperScanService::setScanStatus(3731, SuperScanService::ScanState::end);
 
     TextRun regular;
-    auto queue =
-        std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+    auto queue = serialQueue();
     SimilarTextService::scanSimilar(
         {URL::fileURL(dir.path().string(), true)}, feature, "regular", 3, {}, {}, {},
         [&regular](const kelvra::FeatureInformationPtr&, std::int64_t) { ++regular.doneCalls; }, queue);
