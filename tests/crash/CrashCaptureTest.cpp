@@ -121,6 +121,16 @@ TEST_F(CrashCapture, EachFaultEndsTheProcessByItsSignalAndItsReportIsSentOnce) {
     }
 }
 
+TEST_F(CrashCapture, TwoWatchedThreadsFaultingTogetherStartTheToolOnce) {
+    RawHttpServer server;
+    CrashBundle bundle(server.base() + "/feedback/software");
+    const auto result = testsupport::runChild({bundle.child().string(), "both"});
+    EXPECT_EQ(result.signal, SIGSEGV) << result.output;
+    EXPECT_EQ(entries(bundle.reports()).size(), 1u);
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_FALSE(server.waitForRequests(2, 3s));
+}
+
 TEST_F(CrashCapture, AFaultOnAThreadNotWatchedWritesAndSendsNothing) {
     RawHttpServer server;
     CrashBundle bundle(server.base() + "/feedback/software");

@@ -1,5 +1,7 @@
 // crash-child MODE [--worker]: installs the crash capture (on a worker thread with --worker) and
-// then faults on the main thread as MODE says: null, abort, illegal, recursion.
+// then faults on the main thread as MODE says: null, abort, illegal, recursion, or both (a second
+// watched thread faults at the same time).
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -26,7 +28,7 @@ int recurse(int depth) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: crash-child null|abort|illegal|recursion [--worker]\n";
+        std::cerr << "usage: crash-child null|abort|illegal|recursion|both [--worker]\n";
         return 2;
     }
     const std::string mode = argv[1];
@@ -44,6 +46,22 @@ int main(int argc, char** argv) {
         __builtin_trap();
     } else if (mode == "recursion") {
         return recurse(0);
+    } else if (mode == "both") {
+        // A second watched thread faults at the same moment as the main thread.
+        std::atomic<int> ready{0};
+        std::thread other([&] {
+            crashwell::CrashService second;
+            second.start("Kelvra Virezar", "1.2.3");
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            *nowhere = 2;
+        });
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        *nowhere = 1;
+        other.join();
     }
     return 3;
 }
