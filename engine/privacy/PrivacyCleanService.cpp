@@ -1,11 +1,653 @@
 #include "engine/privacy/PrivacyCleanService.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <any>
+#include <atomic>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "engine/core/FilesKind.h"
+#include "engine/core/SqliteTool.h"
+#include "engine/privacy/KeyedArchive.h"
+#include "engine/privacy/PrivacyScanService.h"
+#include "engine/privacy/PrivacyTree.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
+
+using platform::foundation::ProcessResult;
+using platform::foundation::PropertyList;
+using Kind = PrivacyScanService::BrowserOperationStatus;
+using Outcome = PrivacyCleanService::PrivacyDeleteEnum;
+
+namespace {
+
+constexpr auto kDeleteing = static_cast<std::int64_t>(DeleteStatus::Deleteing);
+constexpr auto kDeleteSuccess = static_cast<std::int64_t>(DeleteStatus::DeleteSuccess);
+constexpr auto kDeleteError = static_cast<std::int64_t>(DeleteStatus::DeleteError);
+
+struct Settings {
+    std::mutex mutex;
+    PrivacyCleanService::ToolRunner runner;  // guarded by mutex; empty: the real one
+    std::atomic<int> busyMilliseconds{500};
+};
+
+Settings& settings() {
+    static Settings instance;
+    return instance;
+}
+
+ProcessResult runTool(const std::string& tool, const std::vector<std::string>& arguments) {
+    PrivacyCleanService::ToolRunner runner;
+    {
+        std::lock_guard lock(settings().mutex);
+        runner = settings().runner;
+    }
+    if (runner) return runner(tool, arguments);
+    return platform::foundation::ProcessRunner::run(tool, arguments);
+}
+
+// The outcome of one clean call.
+struct Clean {
+    Outcome result = Outcome::Success;
+    std::vector<FileInformationPtr> failed;
+
+    void fail(const FileInformationPtr& record, const std::string& description = std::string()) {
+        record->deleteStatus = kDeleteError;
+        if (!description.empty()) record->deleteErrorDesc = description;
+        failed.push_back(record);
+        result = Outcome::Fail;
+    }
+    PrivacyCleanService::CleanResult finish(const CategoryInformationPtr& category) {
+        PrivacyCleanService::sortCategory(category);
+        return {result, std::move(failed)};
+    }
+};
+
+std::optional<Kind> kindOf(const FileInformationPtr& node) {
+    if (const auto* kind = std::any_cast<Kind>(&node->attachInformation)) return *kind;
+    return std::nullopt;
+}
+
+std::vector<FileInformationPtr> ticked(const FileInformationPtr& node) {
+    std::vector<FileInformationPtr> records;
+    for (const FileInformationPtr& record : node->childrens)
+        if (record->state.load() == 1) records.push_back(record);
+    return records;
+}
+
+// A whole decimal number, nothing else.
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> numberKey(const FileInformationPtr& record) {
+    const auto* text = std::any_cast<std::string>(&record->attachInformation);
+    return text ? wholeNumber(*text) : std::nullopt;
+}
+
+// One statement that erases a record's row, and one that counts what is left of it.
+struct RowErase {
+    std::string erase;
+    std::string remaining;
+    std::vector<SqliteValue> values;
+    // Runs after `erase`, same values (a Firefox page whose last visit went).
+    std::string followUp;
+    std::vector<SqliteValue> followUpValues;
+};
+using RowEraseFor = std::function<std::optional<RowErase>(const FileInformationPtr& record)>;
+
+// Erases the ticked records of one database kind node in one transaction. A record whose key does
+// not fit fails alone; a store that cannot be opened, locked or committed fails every ticked record.
+void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& store, const RowEraseFor& eraseFor) {
+    const std::vector<FileInformationPtr> records = ticked(node);
+    bool nodeFailed = false;
+    const auto failRecord = [&](const FileInformationPtr& record, const std::string& description) {
+        clean.fail(record, description);
+        nodeFailed = true;
+    };
+    if (!records.empty()) {
+        SqliteTool tool;
+        const bool opened = PrivacyTree::isRegularFile(store) && tool.openDB(store, SqliteTool::OpenMode::readWrite);
+        if (opened) sqlite3_busy_timeout(tool.runSqliteDB(), settings().busyMilliseconds.load());
+        if (!opened || !tool.executionSQL("BEGIN IMMEDIATE").first) {
+            for (const FileInformationPtr& record : records) failRecord(record, "The store cannot be opened");
+        } else {
+            std::vector<std::pair<FileInformationPtr, RowErase>> held;
+            for (const FileInformationPtr& record : records) {
+                std::optional<RowErase> erase = eraseFor(record);
+                if (!erase) {
+                    failRecord(record, "The record has no usable key");
+                    continue;
+                }
+                if (!tool.executionSQL(erase->erase, erase->values).first ||
+                    (!erase->followUp.empty() && !tool.executionSQL(erase->followUp, erase->followUpValues).first)) {
+                    failRecord(record, "The store refused the change");
+                    continue;
+                }
+                held.emplace_back(record, std::move(*erase));
+            }
+            if (!tool.executionSQL("COMMIT").first) {
+                tool.executionSQL("ROLLBACK");
+                for (const auto& [record, erase] : held) failRecord(record, "The store refused the change");
+            } else {
+                for (const auto& [record, erase] : held) {
+                    const auto rows = tool.queryDBData(erase.remaining, erase.values);
+                    const bool gone = !rows.empty() && !rows.front().empty() && rows.front().begin()->second == "0";
+                    if (gone) {
+                        record->deleteStatus = kDeleteSuccess;
+                    } else {
+                        failRecord(record, "The row is still there");
+                    }
+                }
+            }
+        }
+        tool.closeDB(store);
+    }
+    node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
+}
+
+// Removes the item a record names without following a link: a link goes, not its target.
+bool removeItem(const std::string& path, bool regularFileOnly) {
+    struct stat status {};
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0) return false;
+    if (regularFileOnly) return S_ISREG(status.st_mode) && ::unlink(path.c_str()) == 0;
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
+}
+
+// The file kinds: each ticked record's item removed, or all of them failed while `heldBy` names
+// the browser that has the profile open.
+void removeFiles(Clean& clean, const FileInformationPtr& node, bool regularFileOnly, const std::string& heldBy) {
+    bool nodeFailed = false;
+    for (const FileInformationPtr& record : ticked(node)) {
+        record->deleteStatus = kDeleteing;
+        if (!heldBy.empty()) {
+            clean.fail(record, heldBy + " is using the profile");
+            nodeFailed = true;
+        } else if (removeItem(record->url.path(), regularFileOnly)) {
+            record->deleteStatus = kDeleteSuccess;
+        } else {
+            clean.fail(record, "The item cannot be removed");
+            nodeFailed = true;
+        }
+    }
+    node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
+}
+
+std::optional<RowErase> idErase(const FileInformationPtr& record, const std::string& table, const std::string& column) {
+    const std::optional<std::int64_t> key = numberKey(record);
+    if (!key) return std::nullopt;
+    return RowErase{"delete from " + table + " where " + column + " = ?",
+                    "select count(*) from " + table + " where " + column + " = ?", {*key}, "", {}};
+}
+
+// Whether /proc/<pid>/exe of a live process is the browser.
+bool isBrowserProcess(const std::string& pidText, const std::vector<std::string>& names) {
+    const std::optional<std::int64_t> pid = wholeNumber(pidText);
+    if (!pid || *pid <= 0) return false;
+    std::error_code error;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/exe", error);
+    if (error) return false;
+    const std::string name = exe.filename().string();
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& browser) { return name.find(browser) != std::string::npos; });
+}
+
+std::string linkTarget(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return error ? std::string() : target.string();
+}
+
+std::string profileOf(const CategoryInformationPtr& category) {
+    const auto* profile = std::any_cast<std::string>(&category->attachInfomation);
+    return profile ? *profile : std::string();
+}
+
+}  // namespace
 
 std::optional<PrivacyCleanService::PrivacyDeleteEnum> PrivacyCleanService::privacyDeleteEnumFromRawValue(
     std::int64_t rawValue) {
     if (rawValue != 0 && rawValue != 1) return std::nullopt;
     return static_cast<PrivacyDeleteEnum>(rawValue);
+}
+
+void PrivacyCleanService::setToolRunner(ToolRunner runner) {
+    std::lock_guard lock(settings().mutex);
+    settings().runner = std::move(runner);
+}
+
+void PrivacyCleanService::setBusyTimeout(std::chrono::milliseconds timeout) {
+    settings().busyMilliseconds = static_cast<int>(timeout.count());
+}
+
+bool PrivacyCleanService::isFirefoxProfileInUse(const std::string& profilePath) {
+    const std::string target = linkTarget(profilePath + "/lock");
+    const std::size_t plus = target.rfind(":+");
+    return plus != std::string::npos && isBrowserProcess(target.substr(plus + 2), {"firefox"});
+}
+
+bool PrivacyCleanService::isChromeProfileInUse(const std::string& chromeDataPath) {
+    const std::string target = linkTarget(chromeDataPath + "/SingletonLock");
+    const std::size_t dash = target.rfind('-');
+    return dash != std::string::npos && isBrowserProcess(target.substr(dash + 1), {"chrome", "chromium"});
+}
+
+void PrivacyCleanService::sortCategory(const CategoryInformationPtr& category) {
+    std::vector<FileInformationPtr>& nodes = category->childrens;
+    for (const FileInformationPtr& node : nodes) {
+        if (node->state.load() == 0) continue;
+        std::erase_if(node->childrens, [](const FileInformationPtr& record) {
+            return record->deleteStatus.load() == kDeleteSuccess;
+        });
+    }
+    std::erase_if(nodes, [](const FileInformationPtr& node) { return node->removeCategory && node->childrens.empty(); });
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const FileInformationPtr& node = nodes[i];
+        if (node->removeCategory) node->setFinderID(static_cast<std::int64_t>(i));
+        node->state = 0;
+        for (std::size_t j = 0; j < node->childrens.size(); ++j) {
+            const FileInformationPtr& record = node->childrens[j];
+            record->state = 0;
+            record->parentFinderID = node->finderID();
+            record->setFinderID(static_cast<std::int64_t>(j));
+        }
+    }
+}
+
+// ---- Safari
+
+PrivacyCleanService::CleanResult PrivacyCleanService::cleanSafari(const CategoryInformationPtr& category) {
+    Clean clean;
+    const std::string folder = PrivacyScanService::safariFolder();
+    for (const FileInformationPtr& node : category->childrens) {
+        const std::optional<Kind> kind = kindOf(node);
+        if (!kind) continue;
+        node->deleteStatus = kDeleteing;
+        switch (*kind) {
+            case Kind::Visit:
+                eraseRows(clean, node, folder + "/History.db", [](const FileInformationPtr& record) {
+                    return idErase(record, "history_visits", "id");
+                });
+                break;
+            case Kind::Download: {
+                const std::string store = folder + "/Downloads.plist";
+                bool nodeFailed = false;
+                for (const FileInformationPtr& record : ticked(node)) {
+                    record->deleteStatus = kDeleteing;
+                    const auto* key = std::any_cast<std::string>(&record->attachInformation);
+                    std::optional<PropertyList> list;
+                    if (PrivacyTree::isRegularFile(store)) list = PropertyList::readFile(store);
+                    PropertyList::Dictionary* top = list ? list->dictionary() : nullptr;
+                    auto history = top ? top->find("DownloadHistory") : PropertyList::Dictionary::iterator();
+                    if (key == nullptr || key->empty() || top == nullptr || history == top->end() ||
+                        history->second.array() == nullptr) {
+                        clean.fail(record, "The download list cannot be read");
+                        nodeFailed = true;
+                        continue;
+                    }
+                    // The identifier must match whole: a part of it would name other downloads.
+                    std::erase_if(*history->second.array(), [&](const PropertyList& entry) {
+                        const PropertyList* identifier = entry.get("DownloadEntryIdentifier");
+                        return identifier != nullptr && identifier->string() && *identifier->string() == *key;
+                    });
+                    if (list->writeFile(store, PropertyList::Format::Binary)) {
+                        record->deleteStatus = kDeleteSuccess;
+                    } else {
+                        clean.fail(record, "The download list cannot be written");
+                        nodeFailed = true;
+                    }
+                }
+                node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
+                break;
+            }
+            case Kind::LastTab:
+            case Kind::AutoValue:
+            case Kind::LocalStorage:
+            case Kind::Cookies: removeFiles(clean, node, false, ""); break;
+            default: break;
+        }
+    }
+    return clean.finish(category);
+}
+
+// ---- Chrome
+
+PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const CategoryInformationPtr& category) {
+    const std::string profile = profileOf(category);
+    if (profile.empty()) return {PrivacyDeleteEnum::Success, {}};
+    Clean clean;
+    const std::string history = profile + "/History";
+    const std::string holder =
+        isChromeProfileInUse(std::filesystem::path(profile).parent_path().string()) ? "Chrome" : "";
+    for (const FileInformationPtr& node : category->childrens) {
+        const std::optional<Kind> kind = kindOf(node);
+        if (!kind) continue;
+        node->deleteStatus = kDeleteing;
+        switch (*kind) {
+            case Kind::Visit:
+                eraseRows(clean, node, history, [](const FileInformationPtr& r) { return idErase(r, "visits", "id"); });
+                break;
+            case Kind::Download:
+                eraseRows(clean, node, history,
+                          [](const FileInformationPtr& r) { return idErase(r, "downloads", "id"); });
+                break;
+            case Kind::Search:
+                eraseRows(clean, node, history,
+                          [](const FileInformationPtr& r) { return idErase(r, "keyword_search_terms", "url_id"); });
+                break;
+            case Kind::Cookies:
+                eraseRows(clean, node, PrivacyScanService::chromeCookiesPath(profile),
+                          [](const FileInformationPtr& r) { return idErase(r, "cookies", "creation_utc"); });
+                break;
+            case Kind::LoginHistory:
+                eraseRows(clean, node, profile + "/Login Data",
+                          [](const FileInformationPtr& record) -> std::optional<RowErase> {
+                              const auto* key = std::any_cast<PrivacyScanService::LoginKey>(&record->attachInformation);
+                              if (key == nullptr) return std::nullopt;
+                              const std::string where =
+                                  " from logins where origin_url = ? and signon_realm = ? and username_value = ?";
+                              return RowErase{"delete" + where, "select count(*)" + where,
+                                              {key->origin_url, key->signon_realm, key->username_value}, "", {}};
+                          });
+                break;
+            case Kind::AutoValue:
+                eraseRows(clean, node, profile + "/Web Data",
+                          [](const FileInformationPtr& record) -> std::optional<RowErase> {
+                              const auto* key =
+                                  std::any_cast<PrivacyScanService::FormValueKey>(&record->attachInformation);
+                              if (key == nullptr) return std::nullopt;
+                              const std::string where = " from autofill where name = ? and value = ?";
+                              return RowErase{"delete" + where, "select count(*)" + where, {key->name, key->value},
+                                              "", {}};
+                          });
+                break;
+            case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;
+            case Kind::LocalStorage: removeFiles(clean, node, false, holder); break;
+            default: break;
+        }
+    }
+    return clean.finish(category);
+}
+
+// ---- Firefox
+
+namespace {
+
+// Rewrites logins.json without the ticked logins. Entries that are not logins are kept as they are;
+// the file is written only when it changed, and never while Firefox holds the profile.
+void eraseLogins(Clean& clean, const FileInformationPtr& node, const std::string& path, const std::string& holder) {
+    std::vector<FileInformationPtr> records = ticked(node);
+    bool nodeFailed = false;
+    const auto failAll = [&](const std::vector<FileInformationPtr>& list, const std::string& description) {
+        for (const FileInformationPtr& record : list) clean.fail(record, description);
+        nodeFailed = nodeFailed || !list.empty();
+    };
+    std::string bytes;
+    nlohmann::ordered_json document;
+    if (records.empty()) {
+    } else if (!holder.empty()) {
+        failAll(records, holder + " is using the profile");
+    } else if (!PrivacyTree::exists(path)) {
+        // Nothing to erase from: the records stay as they are, as the Part has it.
+    } else if (!platform::foundation::readWholeFile(path, bytes) ||
+               (document = nlohmann::ordered_json::parse(bytes, nullptr, false)).is_discarded() ||
+               !document.is_object() || !document.contains("logins") || !document["logins"].is_array()) {
+        // Unreadable: nothing is changed, as the Part has it.
+    } else {
+        nlohmann::ordered_json& logins = document["logins"];
+        std::vector<FileInformationPtr> matched;
+        for (const FileInformationPtr& record : records) {
+            record->deleteStatus = kDeleteing;
+            const std::optional<std::int64_t> key = numberKey(record);
+            if (!key) {
+                clean.fail(record, "The record has no usable key");
+                nodeFailed = true;
+                continue;
+            }
+            const std::size_t before = logins.size();
+            auto isTheLogin = [&](const nlohmann::ordered_json& entry) {
+                if (!entry.is_object()) return false;
+                auto id = entry.find("id");
+                return id != entry.end() && id->is_number_integer() && id->get<std::int64_t>() == *key;
+            };
+            logins.erase(std::remove_if(logins.begin(), logins.end(), isTheLogin), logins.end());
+            if (logins.size() != before) matched.push_back(record);
+        }
+        if (!matched.empty()) {
+            std::string text;
+            bool written = false;
+            try {
+                text = document.dump();
+                written = platform::foundation::writeFileAtomically(path, text);
+            } catch (const nlohmann::json::exception&) {
+                written = false;
+            }
+            if (written) {
+                for (const FileInformationPtr& record : matched) record->deleteStatus = kDeleteSuccess;
+            } else {
+                failAll(matched, "The logins cannot be written");
+            }
+        }
+    }
+    node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
+}
+
+}  // namespace
+
+PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const CategoryInformationPtr& category) {
+    const std::string profile = profileOf(category);
+    if (profile.empty()) return {PrivacyDeleteEnum::Success, {}};
+    Clean clean;
+    const std::string places = profile + "/places.sqlite";
+    const std::string holder = isFirefoxProfileInUse(profile) ? "Firefox" : "";
+    for (const FileInformationPtr& node : category->childrens) {
+        const std::optional<Kind> kind = kindOf(node);
+        if (!kind) continue;
+        node->deleteStatus = kDeleteing;
+        switch (*kind) {
+            case Kind::Visit:
+                // The visit goes; its page only with its last visit, and never while a bookmark or a
+                // keyword still points at it.
+                eraseRows(clean, node, places, [](const FileInformationPtr& record) -> std::optional<RowErase> {
+                    const auto* key = std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
+                    if (key == nullptr) return std::nullopt;
+                    const auto visit = wholeNumber(key->visitID);
+                    const auto place = wholeNumber(key->placeID);
+                    if (!visit || !place) return std::nullopt;
+                    return RowErase{"delete from moz_historyvisits where id = ?",
+                                    "select count(*) from moz_historyvisits where id = ?",
+                                    {*visit},
+                                    "delete from moz_places where id = ? and foreign_count = 0 and not exists "
+                                    "(select 1 from moz_historyvisits where place_id = ?)",
+                                    {*place, *place}};
+                });
+                break;
+            case Kind::Download:
+                eraseRows(clean, node, places, [](const FileInformationPtr& r) { return idErase(r, "moz_annos", "id"); });
+                break;
+            case Kind::Search:
+                eraseRows(clean, node, places,
+                          [](const FileInformationPtr& r) { return idErase(r, "moz_keywords", "id"); });
+                break;
+            case Kind::Cookies:
+                eraseRows(clean, node, profile + "/cookies.sqlite",
+                          [](const FileInformationPtr& r) { return idErase(r, "moz_cookies", "id"); });
+                break;
+            case Kind::AutoValue:
+                eraseRows(clean, node, profile + "/formhistory.sqlite",
+                          [](const FileInformationPtr& r) { return idErase(r, "moz_formhistory", "id"); });
+                break;
+            case Kind::LoginHistory: eraseLogins(clean, node, profile + "/logins.json", holder); break;
+            case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;
+            case Kind::LocalStorage: removeFiles(clean, node, false, holder); break;
+            default: break;
+        }
+    }
+    return clean.finish(category);
+}
+
+// ---- Recent items
+
+namespace {
+
+// Drops from a shared-file list the items whose "uuid" is `uuid`, editing the archive in place:
+// only the root's item links change, every other object stays. False when the file is no such list.
+bool dropListItems(KeyedArchive& archive, const std::string& uuid) {
+    const std::optional<std::uint64_t> rootIndex = archive.rootIndex();
+    PropertyList::Array& objects = archive.objects();
+    if (!rootIndex || *rootIndex >= objects.size()) return false;
+    const std::optional<std::uint64_t> itemsIndex = archive.linkForKey(objects[*rootIndex], "items");
+    if (!itemsIndex || *itemsIndex >= objects.size()) return false;
+    PropertyList::Dictionary* itemsObject = objects[*itemsIndex].dictionary();
+    if (itemsObject == nullptr) return false;
+    auto links = itemsObject->find("NS.objects");
+    if (links == itemsObject->end() || links->second.array() == nullptr) return false;
+    // Decided on a copy first: the decoder reads the objects the erase is about to change.
+    std::vector<bool> drop;
+    for (const PropertyList& link : *links->second.array()) {
+        const std::optional<PropertyList> item = archive.decode(link);
+        const PropertyList* value = item ? item->get("uuid") : nullptr;
+        drop.push_back(value != nullptr && value->string() && *value->string() == uuid);
+    }
+    PropertyList::Array kept;
+    for (std::size_t i = 0; i < drop.size(); ++i)
+        if (!drop[i]) kept.push_back((*links->second.array())[i]);
+    links->second = PropertyList(std::move(kept));
+    return true;
+}
+
+}  // namespace
+
+PrivacyCleanService::CleanResult PrivacyCleanService::cleanRecentItem(const CategoryInformationPtr& recentItemCategory) {
+    Clean clean;
+    bool restartFinder = false;
+    bool restartLists = false;
+    const std::string finderPath = PrivacyScanService::finderPreferencesPath();
+    for (const FileInformationPtr& group : recentItemCategory->childrens) {
+        if (group->url.path() == finderPath) {
+            if (group->state.load() == 0) continue;
+            group->deleteStatus = kDeleteing;
+            std::optional<PropertyList> preferences;
+            if (PrivacyTree::isRegularFile(finderPath)) preferences = PropertyList::readFile(finderPath);
+            PropertyList::Dictionary* top = preferences ? preferences->dictionary() : nullptr;
+            auto folders = top ? top->find("FXRecentFolders") : PropertyList::Dictionary::iterator();
+            if (top == nullptr || folders == top->end() || folders->second.array() == nullptr) continue;
+            PropertyList::Array& entries = *folders->second.array();
+            std::map<std::int64_t, FileInformationPtr> positions;
+            for (const FileInformationPtr& record : ticked(group)) {
+                record->deleteStatus = kDeleteing;
+                const auto* position = std::any_cast<std::int64_t>(&record->attachInformation);
+                if (position == nullptr) continue;
+                // Only the entry the record was made from: a list changed since the scan would
+                // otherwise lose another folder.
+                const bool same = *position >= 0 && static_cast<std::size_t>(*position) < entries.size() &&
+                                  [&] {
+                                      const PropertyList& entry = entries[static_cast<std::size_t>(*position)];
+                                      const PropertyList* name = entry.get("name");
+                                      return entry.isDictionary() &&
+                                             (name && name->string() ? *name->string() : std::string()) ==
+                                                 record->title;
+                                  }();
+                if (same) {
+                    positions[*position] = record;
+                } else {
+                    clean.fail(record, "The recent folder has moved");
+                }
+            }
+            for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(it->first));
+            if (preferences->writeFile(finderPath, PropertyList::Format::Binary)) {
+                for (const auto& [position, record] : positions) record->deleteStatus = kDeleteSuccess;
+                group->deleteStatus = kDeleteSuccess;
+                restartFinder = true;
+            } else {
+                group->deleteStatus = kDeleteError;
+                group->deleteErrorDesc = "Write File Error!";
+                clean.failed.push_back(group);
+                clean.result = Outcome::Fail;
+                // Nothing was erased: the records say so too.
+                for (const auto& [position, record] : positions) clean.fail(record, "Write File Error!");
+            }
+            continue;
+        }
+        for (const FileInformationPtr& record : ticked(group)) {
+            const auto* uuid = std::any_cast<std::string>(&record->attachInformation);
+            const std::string path = record->url.path();
+            std::string bytes;
+            if (!platform::foundation::readWholeFile(path, bytes)) continue;
+            std::optional<KeyedArchive> archive = KeyedArchive::parse(bytes);
+            if (!archive) continue;
+            const std::optional<PropertyList> root = archive->decodeRoot();
+            if (!root || !root->isDictionary() || root->get("items") == nullptr || !root->get("items")->isArray())
+                continue;
+            if (uuid == nullptr) {
+                clean.fail(record, "The item has no identifier");
+                continue;
+            }
+            const std::optional<std::string> written =
+                dropListItems(*archive, *uuid) ? archive->archive().serialize(PropertyList::Format::Binary)
+                                               : std::nullopt;
+            if (written && platform::foundation::writeFileAtomically(path, *written)) {
+                record->deleteStatus = kDeleteSuccess;
+                restartLists = true;
+            } else {
+                clean.fail(record, "The list cannot be written");
+            }
+        }
+    }
+    if (restartFinder) runTool("/usr/bin/killall", {"Finder"});
+    if (restartLists) runTool("/usr/bin/killall", {"sharedfilelistd"});
+    return clean.finish(recentItemCategory);
+}
+
+// ---- Application permissions
+
+PrivacyCleanService::CleanResult PrivacyCleanService::cleanApplicationPermission(
+    const CategoryInformationPtr& applicationCategory) {
+    Clean clean;
+    for (const FileInformationPtr& group : applicationCategory->childrens) {
+        if (group->url.isEmpty() || !PrivacyTree::isFolder(group->url.path())) continue;
+        const std::string identifier = platform::foundation::Bundle(group->url.path()).bundleIdentifier();
+        if (identifier.empty()) continue;
+        for (const FileInformationPtr& record : ticked(group)) {
+            record->deleteStatus = kDeleteing;
+            const auto* permission = std::any_cast<PrivacyScanService::AppPermissionsName>(&record->attachInformation);
+            if (permission == nullptr) continue;
+            const std::string service = PrivacyScanService::getCateogoryName(*permission);
+            if (service.empty()) continue;
+            const ProcessResult reset = runTool("/usr/bin/tccutil", {"reset", service, identifier});
+            std::string output = reset.standardOutput;
+            std::transform(output.begin(), output.end(), output.begin(), [](unsigned char c) {
+                return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            });
+            // Output alone proves nothing: "unsuccessful" holds "success".
+            if (reset.succeeded() && (output.find("true") != std::string::npos ||
+                                      output.find("success") != std::string::npos)) {
+                record->deleteStatus = kDeleteSuccess;
+            } else {
+                clean.fail(record);
+            }
+        }
+    }
+    return clean.finish(applicationCategory);
 }
 
 }  // namespace kelvra

@@ -16,59 +16,6 @@ using namespace privacytest;
 using kelvra::PrivacyScanService;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Chrome's times: microseconds since 1601.
-std::string chromeTime(std::int64_t unixSeconds) { return std::to_string((unixSeconds + 11644473600LL) * 1000000LL); }
-
-void makeChromeProfile(const fs::path& profile, const fs::path& downloads) {
-    execute(profile / "History", schema::chromeHistory);
-    execute(profile / "History",
-            "INSERT INTO urls(id,url,title,last_visit_time) VALUES (1,'https://example.com/a','Example',0),"
-            "(2,'https://search.example/q?x=1','',0),(3,'not a url','Search page/Results',0);"
-            "INSERT INTO visits(id,url,visit_time) VALUES (10,1," + chromeTime(1000) + "),(11,1," + chromeTime(2000) +
-                "),(12,1," + chromeTime(3000) + "),(13,2," + chromeTime(4000) + ");"
-            "INSERT INTO keyword_search_terms VALUES (1,3,'term','term');");
-    const std::vector<std::pair<std::string, std::int64_t>> targets = {
-        {(downloads / "file%20name.zip").string(), 100},  // a regular file, escapes kept
-        {(downloads / "folder").string(), 200},
-        {(downloads / "link.zip").string(), 300},
-        {(downloads / "gone.zip").string(), 400},
-        {"", 500},
-    };
-    std::string insert;
-    int id = 1;
-    for (const auto& [path, time] : targets) {
-        insert += "INSERT INTO downloads VALUES (" + std::to_string(id++) + ",'g','','" + path + "'," +
-                  chromeTime(time) + ",0,0,1,0,0,X'',0,0,0,0,'','','','','','','','','','','');";
-    }
-    execute(profile / "History", insert);
-    std::ofstream(downloads / "file%20name.zip") << "zip";
-    fs::create_directories(downloads / "folder");
-    fs::create_symlink(downloads / "file%20name.zip", downloads / "link.zip");
-
-    execute(profile / "Cookies", schema::chromeCookies);
-    execute(profile / "Cookies",
-            "INSERT INTO cookies VALUES (" + chromeTime(10) +
-                ",'.old.example','','n','secret',X'00','/',0,0,0,0,0,0,0,0,0,0,0);"
-                "INSERT INTO cookies VALUES (" + chromeTime(20) +
-                ",'new.example','','n','secret',X'00','/',0,0,0,0,0,0,0,0,0,0,0);");
-    execute(profile / "Login Data", schema::chromeLogins);
-    execute(profile / "Login Data",
-            "INSERT INTO logins(origin_url,username_value,password_value,signon_realm,date_created,"
-            "blacklisted_by_user,scheme) VALUES ('https://a.example/login','me,too',X'01','https://a.example/'," +
-                chromeTime(50) + ",0,0);");
-    execute(profile / "Web Data", schema::chromeWebData);
-    execute(profile / "Web Data",
-            "INSERT INTO autofill(name,value,value_lower,date_created) VALUES ('email','a,b@example.com','',1700000000);");
-    fs::create_directories(profile / "Local Storage/leveldb");
-    std::ofstream(profile / "Local Storage/leveldb/000003.log") << "12345";
-    std::ofstream(profile / "Local Storage/x.localstorage-journal") << "j";
-    std::ofstream(profile / "Local Storage/.hidden") << "h";
-}
-
-}  // namespace
-
 TEST(PrivacyTimes, StoredTimesBecomeDates) {
     struct Case {
         const char* what;
@@ -248,44 +195,6 @@ TEST_F(PrivacyTest, ChromeNetworkCookiesAndALockedHistory) {
     EXPECT_EQ(node(category, Kind::Cookies)->url.path(), (profile / "Network/Cookies").string());
 }
 
-namespace {
-
-void makeFirefoxProfile(const fs::path& profile, const fs::path& downloads, bool withBaseDomain) {
-    execute(profile / "places.sqlite", schema::firefoxPlaces);
-    execute(profile / "places.sqlite",
-            "INSERT INTO moz_places(id,url,title,last_visit_date,foreign_count) VALUES "
-            "(1,'https://example.org/','Example',7000000,1),(2,'https://kw.example/%s','Keyword page',8000000,0);"
-            "INSERT INTO moz_historyvisits(id,place_id,visit_date) VALUES (20,1,1000000),(21,1,3000000),"
-            "(22,1,2000000),(23,2,2700000);"
-            "INSERT INTO moz_keywords(id,keyword,place_id) VALUES (5,'kw',2);"
-            "INSERT INTO moz_anno_attributes VALUES (1,'downloads/destinationFileURI'),(2,'downloads/metaData'),"
-            "(3,'other/path');"
-            "INSERT INTO moz_annos(id,place_id,anno_attribute_id,content,dateAdded) VALUES "
-            "(30,1,1,'file://" + downloads.string() + "/a%20b.zip',4000000),"
-            "(31,1,1,'file://" + downloads.string() + "/sub',5000000),"
-            "(32,1,2,'{\"state\":1,\"endTime\":0}',6000000),"
-            "(33,1,3,'file://" + downloads.string() + "/a%20b.zip',6000000);");
-    std::ofstream(downloads / "a b.zip") << "zip";
-    fs::create_directories(downloads / "sub");
-
-    execute(profile / "cookies.sqlite", schema::firefoxCookies);
-    if (withBaseDomain) execute(profile / "cookies.sqlite", "ALTER TABLE moz_cookies ADD COLUMN baseDomain TEXT;");
-    execute(profile / "cookies.sqlite",
-            std::string("INSERT INTO moz_cookies(id,name,value,host,path,creationTime") +
-                (withBaseDomain ? ",baseDomain" : "") + ") VALUES (40,'n','secret','.www.example.net','/',9000000" +
-                (withBaseDomain ? ",'example.net'" : "") + ");");
-    execute(profile / "formhistory.sqlite", schema::firefoxForms);
-    execute(profile / "formhistory.sqlite",
-            "INSERT INTO moz_formhistory(id,fieldname,value,firstUsed) VALUES (50,'q','secret query',11000000);");
-    std::ofstream(profile / "logins.json")
-        << R"({"nextId":4,"logins":[{"id":1,"formSubmitURL":"https://a.example","timeCreated":2500,)"
-           R"("encryptedPassword":"x"},{"id":"2","formSubmitURL":"https://b.example"},"junk",)"
-           R"({"id":3}],"version":3})";
-    fs::create_directories(profile / "storage/default/https+++example.org");
-    std::ofstream(profile / "storage/default/https+++example.org/ls.sqlite") << "123";
-}
-
-}  // namespace
 
 TEST_F(PrivacyTest, FirefoxScanReadsTheChosenProfile) {
     const fs::path profile = firefoxProfile();
