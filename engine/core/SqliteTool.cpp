@@ -127,6 +127,43 @@ std::vector<SqliteRow> SqliteTool::queryDBData(const std::string& querySQL, cons
     return collectRows(statement.handle);
 }
 
+SqliteTool::PreparedStatement::~PreparedStatement() { sqlite3_finalize(handle_); }
+
+bool SqliteTool::PreparedStatement::run(const std::vector<SqliteValue>& parameters) {
+    sqlite3_reset(handle_);
+    sqlite3_clear_bindings(handle_);
+    if (!bind(handle_, parameters)) return false;
+    int rc;
+    while ((rc = sqlite3_step(handle_)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(handle_);
+    return rc == SQLITE_DONE;
+}
+
+std::optional<std::int64_t> SqliteTool::PreparedStatement::integer(const std::vector<SqliteValue>& parameters) {
+    sqlite3_reset(handle_);
+    sqlite3_clear_bindings(handle_);
+    if (!bind(handle_, parameters) || sqlite3_step(handle_) != SQLITE_ROW) {
+        sqlite3_reset(handle_);
+        return std::nullopt;
+    }
+    const std::int64_t value = sqlite3_column_int64(handle_, 0);
+    sqlite3_reset(handle_);
+    return value;
+}
+
+std::unique_ptr<SqliteTool::PreparedStatement> SqliteTool::prepare(const std::string& SQL) {
+    if (runSqliteDB_ == nullptr) return nullptr;
+    sqlite3_stmt* handle = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(runSqliteDB_, SQL.c_str(), -1, &handle, &tail) != SQLITE_OK || handle == nullptr ||
+        !onlyWhitespace(tail)) {
+        sqlite3_finalize(handle);
+        return nullptr;
+    }
+    return std::make_unique<PreparedStatement>(handle);
+}
+
 bool SqliteTool::forEachRow(const std::string& querySQL, const std::vector<SqliteValue>& parameters,
                             const std::function<void(const RowTexts&)>& row) {
     if (querySQL.empty() || runSqliteDB_ == nullptr) return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kelvra {
 
@@ -49,6 +51,27 @@ public:
     // columns share a name, the later non-NULL one wins.
     std::vector<SqliteRow> queryDBData(const std::string& querySQL);
     std::vector<SqliteRow> queryDBData(const std::string& querySQL, const std::vector<SqliteValue>& parameters);
+
+    // A statement prepared once and run many times with new values, for many small changes in one
+    // transaction. It belongs to the tool's connection and must go before the tool closes it.
+    class PreparedStatement {
+    public:
+        explicit PreparedStatement(sqlite3_stmt* handle) : handle_(handle) {}
+        ~PreparedStatement();
+        PreparedStatement(const PreparedStatement&) = delete;
+        PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+        // Runs the statement to its end with `parameters`; false when a value does not bind or a
+        // step fails.
+        bool run(const std::vector<SqliteValue>& parameters);
+        // The first column of the first row as an integer; nothing on failure or without a row.
+        std::optional<std::int64_t> integer(const std::vector<SqliteValue>& parameters);
+
+    private:
+        sqlite3_stmt* handle_;
+    };
+    // Nothing when the text is not exactly one statement that prepares on the open connection.
+    std::unique_ptr<PreparedStatement> prepare(const std::string& SQL);
 
     // Column texts of the current row in select order; nothing for NULL. Valid only during the call.
     using RowTexts = std::vector<std::optional<std::string_view>>;

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "engine/core/FilesKind.h"
 #include "engine/core/SqliteTool.h"
@@ -100,20 +101,27 @@ std::optional<std::int64_t> numberKey(const FileInformationPtr& record) {
     return text ? wholeNumber(*text) : std::nullopt;
 }
 
-// One statement that erases a record's row, and one that counts what is left of it.
+// The fixed statements of one database kind: the erase, the count of what is left of the row, and
+// an optional follow-up (a Firefox page whose last visit went).
 struct RowErase {
     std::string erase;
     std::string remaining;
-    std::vector<SqliteValue> values;
-    // Runs after `erase`, same values (a Firefox page whose last visit went).
     std::string followUp;
+    // For a key column without an index: one pass listing (key, rowid) of the whole table, after
+    // which `erase` and `remaining` take a rowid; otherwise every record would scan the table.
+    std::string locate;
+};
+// The values a record binds to them; nothing when its key does not fit.
+struct RowValues {
+    std::vector<SqliteValue> values;
     std::vector<SqliteValue> followUpValues;
 };
-using RowEraseFor = std::function<std::optional<RowErase>(const FileInformationPtr& record)>;
+using RowValuesFor = std::function<std::optional<RowValues>(const FileInformationPtr& record)>;
 
 // Erases the ticked records of one database kind node in one transaction. A record whose key does
 // not fit fails alone; a store that cannot be opened, locked or committed fails every ticked record.
-void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& store, const RowEraseFor& eraseFor) {
+void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& store, const RowErase& statements,
+               const RowValuesFor& valuesFor) {
     const std::vector<FileInformationPtr> records = ticked(node);
     bool nodeFailed = false;
     const auto failRecord = [&](const FileInformationPtr& record, const std::string& description) {
@@ -123,39 +131,84 @@ void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& 
     if (!records.empty()) {
         SqliteTool tool;
         const bool opened = PrivacyTree::isRegularFile(store) && tool.openDB(store, SqliteTool::OpenMode::readWrite);
-        if (opened) sqlite3_busy_timeout(tool.runSqliteDB(), settings().busyMilliseconds.load());
-        if (!opened || !tool.executionSQL("BEGIN IMMEDIATE").first) {
+        if (opened) {
+            sqlite3_busy_timeout(tool.runSqliteDB(), settings().busyMilliseconds.load());
+            // Room for every page a large erase touches: a small cache spills changed pages to the
+            // journal again and again inside the one transaction. Set on this connection only.
+            tool.executionSQL("PRAGMA cache_size = -65536");
+        }
+        std::unique_ptr<SqliteTool::PreparedStatement> erase;
+        std::unique_ptr<SqliteTool::PreparedStatement> remaining;
+        std::unique_ptr<SqliteTool::PreparedStatement> followUp;
+        bool ready = opened && tool.executionSQL("BEGIN IMMEDIATE").first;
+        if (ready) {
+            erase = tool.prepare(statements.erase);
+            remaining = tool.prepare(statements.remaining);
+            if (!statements.followUp.empty()) followUp = tool.prepare(statements.followUp);
+            ready = erase && remaining && (statements.followUp.empty() || followUp);
+            if (!ready) tool.executionSQL("ROLLBACK");
+        }
+        if (!ready) {
             for (const FileInformationPtr& record : records) failRecord(record, "The store cannot be opened");
         } else {
-            std::vector<std::pair<FileInformationPtr, RowErase>> held;
+            // Judged inside the transaction, which the commit then makes final as a whole: outside it
+            // every check would lock and look at the file again.
+            std::unordered_multimap<std::int64_t, std::int64_t> rowids;
+            const bool located =
+                statements.locate.empty() ||
+                tool.forEachRow(statements.locate, {}, [&](const SqliteTool::RowTexts& row) {
+                    const auto key = row.size() > 1 && row[0] ? wholeNumber(std::string(*row[0])) : std::nullopt;
+                    const auto rowid = row.size() > 1 && row[1] ? wholeNumber(std::string(*row[1])) : std::nullopt;
+                    if (key && rowid) rowids.emplace(*key, *rowid);
+                });
+            // The statements to run for a record: its own values, or the rows its key names.
+            const auto targets = [&](const RowValues& values) {
+                std::vector<std::vector<SqliteValue>> list;
+                if (statements.locate.empty()) {
+                    list.push_back(values.values);
+                } else if (!values.values.empty()) {
+                    const auto [first, last] = rowids.equal_range(std::get<std::int64_t>(values.values.front()));
+                    for (auto it = first; it != last; ++it) list.push_back({it->second});
+                }
+                return list;
+            };
+            std::vector<FileInformationPtr> held;
             for (const FileInformationPtr& record : records) {
-                std::optional<RowErase> erase = eraseFor(record);
-                if (!erase) {
+                std::optional<RowValues> values = located ? valuesFor(record) : std::nullopt;
+                if (!located) {
+                    failRecord(record, "The store cannot be read");
+                    continue;
+                }
+                if (!values) {
                     failRecord(record, "The record has no usable key");
                     continue;
                 }
-                if (!tool.executionSQL(erase->erase, erase->values).first ||
-                    (!erase->followUp.empty() && !tool.executionSQL(erase->followUp, erase->followUpValues).first)) {
-                    failRecord(record, "The store refused the change");
-                    continue;
-                }
-                held.emplace_back(record, std::move(*erase));
-            }
-            if (!tool.executionSQL("COMMIT").first) {
-                tool.executionSQL("ROLLBACK");
-                for (const auto& [record, erase] : held) failRecord(record, "The store refused the change");
-            } else {
-                for (const auto& [record, erase] : held) {
-                    const auto rows = tool.queryDBData(erase.remaining, erase.values);
-                    const bool gone = !rows.empty() && !rows.front().empty() && rows.front().begin()->second == "0";
-                    if (gone) {
-                        record->deleteStatus = kDeleteSuccess;
-                    } else {
-                        failRecord(record, "The row is still there");
+                bool erased = true;
+                std::string problem;
+                for (const std::vector<SqliteValue>& target : targets(*values)) {
+                    if (!erase->run(target) || (followUp && !followUp->run(values->followUpValues))) {
+                        problem = "The store refused the change";
+                    } else if (remaining->integer(target) != 0) {
+                        problem = "The row is still there";
                     }
+                    erased = erased && problem.empty();
                 }
+                if (erased) {
+                    held.push_back(record);
+                } else {
+                    failRecord(record, problem);
+                }
+            }
+            if (tool.executionSQL("COMMIT").first) {
+                for (const FileInformationPtr& record : held) record->deleteStatus = kDeleteSuccess;
+            } else {
+                tool.executionSQL("ROLLBACK");
+                for (const FileInformationPtr& record : held) failRecord(record, "The store refused the change");
             }
         }
+        erase.reset();
+        remaining.reset();
+        followUp.reset();
         tool.closeDB(store);
     }
     node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
@@ -190,11 +243,15 @@ void removeFiles(Clean& clean, const FileInformationPtr& node, bool regularFileO
     node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
 }
 
-std::optional<RowErase> idErase(const FileInformationPtr& record, const std::string& table, const std::string& column) {
+RowErase byColumn(const std::string& table, const std::string& column) {
+    return {"delete from " + table + " where " + column + " = ?",
+            "select count(*) from " + table + " where " + column + " = ?", "", ""};
+}
+
+std::optional<RowValues> numberValues(const FileInformationPtr& record) {
     const std::optional<std::int64_t> key = numberKey(record);
     if (!key) return std::nullopt;
-    return RowErase{"delete from " + table + " where " + column + " = ?",
-                    "select count(*) from " + table + " where " + column + " = ?", {*key}, "", {}};
+    return RowValues{{*key}, {}};
 }
 
 // Whether /proc/<pid>/exe of a live process is the browser.
@@ -283,9 +340,7 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanSafari(const Category
         node->deleteStatus = kDeleteing;
         switch (*kind) {
             case Kind::Visit:
-                eraseRows(clean, node, folder + "/History.db", [](const FileInformationPtr& record) {
-                    return idErase(record, "history_visits", "id");
-                });
+                eraseRows(clean, node, folder + "/History.db", byColumn("history_visits", "id"), numberValues);
                 break;
             case Kind::Download: {
                 const std::string store = folder + "/Downloads.plist";
@@ -343,42 +398,42 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
         node->deleteStatus = kDeleteing;
         switch (*kind) {
             case Kind::Visit:
-                eraseRows(clean, node, history, [](const FileInformationPtr& r) { return idErase(r, "visits", "id"); });
+                eraseRows(clean, node, history, byColumn("visits", "id"), numberValues);
                 break;
             case Kind::Download:
-                eraseRows(clean, node, history,
-                          [](const FileInformationPtr& r) { return idErase(r, "downloads", "id"); });
+                eraseRows(clean, node, history, byColumn("downloads", "id"), numberValues);
                 break;
             case Kind::Search:
-                eraseRows(clean, node, history,
-                          [](const FileInformationPtr& r) { return idErase(r, "keyword_search_terms", "url_id"); });
+                eraseRows(clean, node, history, byColumn("keyword_search_terms", "url_id"), numberValues);
                 break;
             case Kind::Cookies:
                 eraseRows(clean, node, PrivacyScanService::chromeCookiesPath(profile),
-                          [](const FileInformationPtr& r) { return idErase(r, "cookies", "creation_utc"); });
+                          {"delete from cookies where rowid = ?", "select count(*) from cookies where rowid = ?", "",
+                           "select creation_utc, rowid from cookies"},
+                          numberValues);
                 break;
-            case Kind::LoginHistory:
-                eraseRows(clean, node, profile + "/Login Data",
-                          [](const FileInformationPtr& record) -> std::optional<RowErase> {
+            case Kind::LoginHistory: {
+                const std::string where =
+                    " from logins where origin_url = ? and signon_realm = ? and username_value = ?";
+                eraseRows(clean, node, profile + "/Login Data", {"delete" + where, "select count(*)" + where, "", ""},
+                          [](const FileInformationPtr& record) -> std::optional<RowValues> {
                               const auto* key = std::any_cast<PrivacyScanService::LoginKey>(&record->attachInformation);
                               if (key == nullptr) return std::nullopt;
-                              const std::string where =
-                                  " from logins where origin_url = ? and signon_realm = ? and username_value = ?";
-                              return RowErase{"delete" + where, "select count(*)" + where,
-                                              {key->origin_url, key->signon_realm, key->username_value}, "", {}};
+                              return RowValues{{key->origin_url, key->signon_realm, key->username_value}, {}};
                           });
                 break;
-            case Kind::AutoValue:
-                eraseRows(clean, node, profile + "/Web Data",
-                          [](const FileInformationPtr& record) -> std::optional<RowErase> {
+            }
+            case Kind::AutoValue: {
+                const std::string where = " from autofill where name = ? and value = ?";
+                eraseRows(clean, node, profile + "/Web Data", {"delete" + where, "select count(*)" + where, "", ""},
+                          [](const FileInformationPtr& record) -> std::optional<RowValues> {
                               const auto* key =
                                   std::any_cast<PrivacyScanService::FormValueKey>(&record->attachInformation);
                               if (key == nullptr) return std::nullopt;
-                              const std::string where = " from autofill where name = ? and value = ?";
-                              return RowErase{"delete" + where, "select count(*)" + where, {key->name, key->value},
-                                              "", {}};
+                              return RowValues{{key->name, key->value}, {}};
                           });
                 break;
+            }
             case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;
             case Kind::LocalStorage: removeFiles(clean, node, false, holder); break;
             default: break;
@@ -466,34 +521,32 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
             case Kind::Visit:
                 // The visit goes; its page only with its last visit, and never while a bookmark or a
                 // keyword still points at it.
-                eraseRows(clean, node, places, [](const FileInformationPtr& record) -> std::optional<RowErase> {
-                    const auto* key = std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
-                    if (key == nullptr) return std::nullopt;
-                    const auto visit = wholeNumber(key->visitID);
-                    const auto place = wholeNumber(key->placeID);
-                    if (!visit || !place) return std::nullopt;
-                    return RowErase{"delete from moz_historyvisits where id = ?",
-                                    "select count(*) from moz_historyvisits where id = ?",
-                                    {*visit},
-                                    "delete from moz_places where id = ? and foreign_count = 0 and not exists "
-                                    "(select 1 from moz_historyvisits where place_id = ?)",
-                                    {*place, *place}};
-                });
+                eraseRows(clean, node, places,
+                          {"delete from moz_historyvisits where id = ?",
+                           "select count(*) from moz_historyvisits where id = ?",
+                           "delete from moz_places where id = ? and foreign_count = 0 and not exists "
+                           "(select 1 from moz_historyvisits where place_id = ?)", ""},
+                          [](const FileInformationPtr& record) -> std::optional<RowValues> {
+                              const auto* key = std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
+                              if (key == nullptr) return std::nullopt;
+                              const auto visit = wholeNumber(key->visitID);
+                              const auto place = wholeNumber(key->placeID);
+                              if (!visit || !place) return std::nullopt;
+                              return RowValues{{*visit}, {*place, *place}};
+                          });
                 break;
             case Kind::Download:
-                eraseRows(clean, node, places, [](const FileInformationPtr& r) { return idErase(r, "moz_annos", "id"); });
+                eraseRows(clean, node, places, byColumn("moz_annos", "id"), numberValues);
                 break;
             case Kind::Search:
-                eraseRows(clean, node, places,
-                          [](const FileInformationPtr& r) { return idErase(r, "moz_keywords", "id"); });
+                eraseRows(clean, node, places, byColumn("moz_keywords", "id"), numberValues);
                 break;
             case Kind::Cookies:
-                eraseRows(clean, node, profile + "/cookies.sqlite",
-                          [](const FileInformationPtr& r) { return idErase(r, "moz_cookies", "id"); });
+                eraseRows(clean, node, profile + "/cookies.sqlite", byColumn("moz_cookies", "id"), numberValues);
                 break;
             case Kind::AutoValue:
-                eraseRows(clean, node, profile + "/formhistory.sqlite",
-                          [](const FileInformationPtr& r) { return idErase(r, "moz_formhistory", "id"); });
+                eraseRows(clean, node, profile + "/formhistory.sqlite", byColumn("moz_formhistory", "id"),
+                          numberValues);
                 break;
             case Kind::LoginHistory: eraseLogins(clean, node, profile + "/logins.json", holder); break;
             case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;

@@ -564,3 +564,20 @@ TEST_F(PrivacyCleanTest, PermissionResetNeedsExitZeroAndAWordOfSuccess) {
         EXPECT_EQ(category->childrens.size(), c.status == kSuccess ? 0u : 1u);
     }
 }
+
+TEST_F(PrivacyCleanTest, CookiesSharingACreationTimeGoTogether) {
+    const fs::path profile = chromeProfile();
+    makeChromeProfile(profile, home);
+    execute(profile / "Cookies", "INSERT INTO cookies VALUES (" + chromeTime(20) +
+                                     ",'twin.example','','n','v',X'00','/',0,0,0,0,0,0,0,0,0,0,0);");
+    auto category = scanChrome();
+    const auto cookies = node(category, Kind::Cookies);
+    ASSERT_EQ(cookies->childrens.size(), 3u);
+    tick(cookies, {0});  // the first of the two made at the same moment
+    const auto [result, failed] = PrivacyCleanService::cleanChrome(category);
+    EXPECT_EQ(result, Outcome::Success);
+    EXPECT_EQ(rows(profile / "Cookies", "cookies"), 1);
+    EXPECT_EQ(rows(profile / "Cookies", "cookies", "host_key = '.old.example'"), 1);
+    // The twin's record is unticked and stays in the tree, though its row went with the first.
+    EXPECT_EQ(cookies->childrens.size(), 2u);
+}
