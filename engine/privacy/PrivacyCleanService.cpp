@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <any>
+#include <initializer_list>
 #include <atomic>
 #include <charconv>
 #include <filesystem>
@@ -254,6 +255,26 @@ std::optional<RowValues> numberValues(const FileInformationPtr& record) {
     return RowValues{{*key}, {}};
 }
 
+// A kind whose rows are found by one whole-number column: its store (relative to the profile), table
+// and column.
+struct IdKind {
+    Kind kind;
+    const char* store;
+    const char* table;
+    const char* column;
+};
+
+// Erases the node when its kind is one of `kinds`; false when it is not.
+bool eraseIdKind(Clean& clean, const FileInformationPtr& node, Kind kind, const std::string& profile,
+                 std::initializer_list<IdKind> kinds) {
+    for (const IdKind& entry : kinds) {
+        if (entry.kind != kind) continue;
+        eraseRows(clean, node, profile + entry.store, byColumn(entry.table, entry.column), numberValues);
+        return true;
+    }
+    return false;
+}
+
 // Whether /proc/<pid>/exe of a live process is the browser.
 bool isBrowserProcess(const std::string& pidText, const std::vector<std::string>& names) {
     const std::optional<std::int64_t> pid = wholeNumber(pidText);
@@ -389,23 +410,19 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
     const std::string profile = profileOf(category);
     if (profile.empty()) return {PrivacyDeleteEnum::Success, {}};
     Clean clean;
-    const std::string history = profile + "/History";
     const std::string holder =
         isChromeProfileInUse(std::filesystem::path(profile).parent_path().string()) ? "Chrome" : "";
     for (const FileInformationPtr& node : category->childrens) {
         const std::optional<Kind> kind = kindOf(node);
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
+        if (eraseIdKind(clean, node, *kind, profile,
+                        {{Kind::Visit, "/History", "visits", "id"},
+                         {Kind::Download, "/History", "downloads", "id"},
+                         {Kind::Search, "/History", "keyword_search_terms", "url_id"}})) {
+            continue;
+        }
         switch (*kind) {
-            case Kind::Visit:
-                eraseRows(clean, node, history, byColumn("visits", "id"), numberValues);
-                break;
-            case Kind::Download:
-                eraseRows(clean, node, history, byColumn("downloads", "id"), numberValues);
-                break;
-            case Kind::Search:
-                eraseRows(clean, node, history, byColumn("keyword_search_terms", "url_id"), numberValues);
-                break;
             case Kind::Cookies:
                 eraseRows(clean, node, PrivacyScanService::chromeCookiesPath(profile),
                           {"delete from cookies where rowid = ?", "select count(*) from cookies where rowid = ?", "",
@@ -517,6 +534,13 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
         const std::optional<Kind> kind = kindOf(node);
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
+        if (eraseIdKind(clean, node, *kind, profile,
+                        {{Kind::Download, "/places.sqlite", "moz_annos", "id"},
+                         {Kind::Search, "/places.sqlite", "moz_keywords", "id"},
+                         {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id"},
+                         {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id"}})) {
+            continue;
+        }
         switch (*kind) {
             case Kind::Visit:
                 // The visit goes; its page only with its last visit, and never while a bookmark or a
@@ -534,19 +558,6 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
                               if (!visit || !place) return std::nullopt;
                               return RowValues{{*visit}, {*place, *place}};
                           });
-                break;
-            case Kind::Download:
-                eraseRows(clean, node, places, byColumn("moz_annos", "id"), numberValues);
-                break;
-            case Kind::Search:
-                eraseRows(clean, node, places, byColumn("moz_keywords", "id"), numberValues);
-                break;
-            case Kind::Cookies:
-                eraseRows(clean, node, profile + "/cookies.sqlite", byColumn("moz_cookies", "id"), numberValues);
-                break;
-            case Kind::AutoValue:
-                eraseRows(clean, node, profile + "/formhistory.sqlite", byColumn("moz_formhistory", "id"),
-                          numberValues);
                 break;
             case Kind::LoginHistory: eraseLogins(clean, node, profile + "/logins.json", holder); break;
             case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;

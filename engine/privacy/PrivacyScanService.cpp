@@ -538,6 +538,48 @@ std::int64_t nextID(const CategoryInformationPtr& category) {
     return static_cast<std::int64_t>(category->childrens.size());
 }
 
+// One download row: the entry's key, the path it names, its title and date, and the key of its file.
+struct DownloadRow {
+    std::string key;
+    std::string path;
+    std::string title;
+    Date date;
+    std::any fileKey;
+};
+
+// Makes the Download and DownloadFile nodes from one read: every row an entry, and a file record
+// for an entry whose path is still a regular file.
+void readDownloadKinds(const CategoryInformationPtr& category, const URL& storeURL, const std::string& store,
+                       const std::string& statement,
+                       const std::function<std::optional<DownloadRow>(const SqliteTool::RowTexts&)>& rowFor) {
+    auto downloads = PrivacyTree::makeKindNode(category, Kind::Download, nextID(category), storeURL, kPrivacyKind,
+                                               "DownloadHistory");
+    auto downloadFiles = PrivacyTree::makeKindNode(category, Kind::DownloadFile, nextID(category) + 1, storeURL,
+                                                   kFileKind, "DownloadFileHistory");
+    std::vector<FileInformationPtr> entries;
+    std::vector<FileInformationPtr> files;
+    const bool read = readRows(store, statement, [&](const SqliteTool::RowTexts& row) {
+        std::optional<DownloadRow> download = rowFor(row);
+        if (!download) return;
+        const std::string title = repairedUTF8(download->title);
+        const URL url = fileURLOrEmpty(download->path);
+        entries.push_back(PrivacyTree::makeTraceRecord(category, downloads, static_cast<std::int64_t>(entries.size()),
+                                                       title, download->date, url, download->key, kPrivacyKind, 1));
+        if (PrivacyTree::isRegularFile(download->path)) {
+            files.push_back(PrivacyTree::makeTraceRecord(category, downloadFiles,
+                                                         static_cast<std::int64_t>(files.size()), title,
+                                                         download->date, url, std::move(download->fileKey),
+                                                         kFileKind, 1));
+        }
+    });
+    if (read) {
+        downloads->childrens = std::move(entries);
+        downloadFiles->childrens = std::move(files);
+    }
+    category->childrens.push_back(downloads);
+    category->childrens.push_back(downloadFiles);
+}
+
 }  // namespace
 
 void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory, const std::string& profileName,
@@ -563,39 +605,16 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
              });
 
     // Both download kinds come from one read of the downloads table.
-    auto downloads = PrivacyTree::makeKindNode(category, Kind::Download, nextID(category), historyURL, kPrivacyKind,
-                                               "DownloadHistory");
-    auto downloadFiles = PrivacyTree::makeKindNode(category, Kind::DownloadFile, nextID(category) + 1, historyURL,
-                                                   kFileKind, "DownloadFileHistory");
-    {
-        std::vector<FileInformationPtr> entries;
-        std::vector<FileInformationPtr> files;
-        const bool read = readRows(
-            history, "select id, target_path, start_time from downloads order by start_time desc",
-            [&](const SqliteTool::RowTexts& row) {
-                // target_path is a plain path: decoding escapes would name another file.
-                const std::string path = text(row, 1);
-                const std::string title = repairedUTF8(lastPathComponent(path));
-                const Date date = chromeDate(timeText(row, 2));
-                const URL url = fileURLOrEmpty(path);
-                entries.push_back(PrivacyTree::makeTraceRecord(category, downloads,
-                                                               static_cast<std::int64_t>(entries.size()), title, date,
-                                                               url, text(row, 0), kPrivacyKind, 1));
-                if (PrivacyTree::isRegularFile(path)) {
-                    std::any key;
-                    if (row[0]) key = std::string(*row[0]);
-                    files.push_back(PrivacyTree::makeTraceRecord(category, downloadFiles,
-                                                                 static_cast<std::int64_t>(files.size()), title, date,
-                                                                 url, std::move(key), kFileKind, 1));
-                }
-            });
-        if (read) {
-            downloads->childrens = std::move(entries);
-            downloadFiles->childrens = std::move(files);
-        }
-        category->childrens.push_back(downloads);
-        category->childrens.push_back(downloadFiles);
-    }
+    readDownloadKinds(category, historyURL, history,
+                      "select id, target_path, start_time from downloads order by start_time desc",
+                      [](const SqliteTool::RowTexts& row) -> std::optional<DownloadRow> {
+                          // target_path is a plain path: decoding escapes would name another file.
+                          const std::string path = text(row, 1);
+                          std::any fileKey;
+                          if (row[0]) fileKey = std::string(*row[0]);
+                          return DownloadRow{text(row, 0), path, lastPathComponent(path), chromeDate(timeText(row, 2)),
+                                             std::move(fileKey)};
+                      });
 
     auto searches = PrivacyTree::makeKindNode(category, Kind::Search, nextID(category), historyURL, kPrivacyKind,
                                               "SearchHistory");
@@ -676,42 +695,17 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                      kPrivacyKind, 1));
              });
 
-    auto downloads = PrivacyTree::makeKindNode(category, Kind::Download, nextID(category), placesURL, kPrivacyKind,
-                                               "DownloadHistory");
-    auto downloadFiles = PrivacyTree::makeKindNode(category, Kind::DownloadFile, nextID(category) + 1, placesURL,
-                                                   kFileKind, "DownloadFileHistory");
-    {
-        std::vector<FileInformationPtr> entries;
-        std::vector<FileInformationPtr> files;
-        // Only the download annotations: other annotation text naming a path is no download.
-        const bool read = readRows(
-            readable ? places : none,
-            "select moz_annos.id, moz_annos.content, moz_annos.dateAdded from moz_annos inner join "
-            "moz_anno_attributes on moz_annos.anno_attribute_id = moz_anno_attributes.id where "
-            "moz_anno_attributes.name = 'downloads/destinationFileURI'",
-            [&](const SqliteTool::RowTexts& row) {
-                const std::string content = text(row, 1);
-                if (content.find("{\"state\":") != std::string::npos) return;
-                const std::string path = handleStringToString(content);
-                const std::string title = repairedUTF8(lastPathComponent(content));
-                const Date date = firefoxDate(timeText(row, 2));
-                const URL url = fileURLOrEmpty(path);
-                entries.push_back(PrivacyTree::makeTraceRecord(category, downloads,
-                                                               static_cast<std::int64_t>(entries.size()), title, date,
-                                                               url, text(row, 0), kPrivacyKind, 1));
-                if (PrivacyTree::isRegularFile(path)) {
-                    files.push_back(PrivacyTree::makeTraceRecord(category, downloadFiles,
-                                                                 static_cast<std::int64_t>(files.size()), title, date,
-                                                                 url, std::any(), kFileKind, 1));
-                }
-            });
-        if (read) {
-            downloads->childrens = std::move(entries);
-            downloadFiles->childrens = std::move(files);
-        }
-        category->childrens.push_back(downloads);
-        category->childrens.push_back(downloadFiles);
-    }
+    // Only the download annotations: other annotation text naming a path is no download.
+    readDownloadKinds(category, placesURL, readable ? places : none,
+                      "select moz_annos.id, moz_annos.content, moz_annos.dateAdded from moz_annos inner join "
+                      "moz_anno_attributes on moz_annos.anno_attribute_id = moz_anno_attributes.id where "
+                      "moz_anno_attributes.name = 'downloads/destinationFileURI'",
+                      [](const SqliteTool::RowTexts& row) -> std::optional<DownloadRow> {
+                          const std::string content = text(row, 1);
+                          if (content.find("{\"state\":") != std::string::npos) return std::nullopt;
+                          return DownloadRow{text(row, 0), handleStringToString(content), lastPathComponent(content),
+                                             firefoxDate(timeText(row, 2)), std::any()};
+                      });
 
     auto searches = PrivacyTree::makeKindNode(category, Kind::Search, nextID(category), placesURL, kPrivacyKind,
                                               "SearchHistory");
