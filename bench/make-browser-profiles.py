@@ -131,6 +131,21 @@ def database(path, schema):
     return connection
 
 
+def download_targets(profile, prefix):
+    """200 download paths in the home's Downloads folder (the profile is three levels below the home);
+    every other one exists as a file."""
+    downloads = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(profile))), "Downloads")
+    os.makedirs(downloads, exist_ok=True)
+    targets = []
+    for i in range(1, 201):
+        target = os.path.join(downloads, "%s-%d.bin" % (prefix, i))
+        if i % 2:
+            with open(target, "w") as f:
+                f.write("x")
+        targets.append((i, target))
+    return targets
+
+
 def chrome(profile, visits, pages, cookies, now):
     rnd = random.Random(1)
     history = database(os.path.join(profile, "History"), CHROME_HISTORY)
@@ -143,13 +158,7 @@ def chrome(profile, visits, pages, cookies, now):
                          for i in range(1, visits + 1)))
     history.executemany("INSERT INTO keyword_search_terms VALUES (2,?,?,?)",
                         ((i, "term %d" % i, "term %d" % i) for i in range(1, pages + 1, 20)))
-    downloads = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(profile))), "Downloads")
-    os.makedirs(downloads, exist_ok=True)
-    for i in range(1, 201):
-        target = os.path.join(downloads, "chrome-%d.bin" % i)
-        if i % 2:
-            with open(target, "w") as f:
-                f.write("x")
+    for i, target in download_targets(profile, "chrome"):
         history.execute("INSERT INTO downloads VALUES (?,?,?,?,?,1,1,1,0,0,X'',?,0,?,0,'','','','','','GET','','','','','','application/octet-stream','application/octet-stream')",
                         (i, "guid-%d" % i, target, target, base - i, base - i, base - i))
         history.execute("INSERT INTO downloads_url_chains VALUES (?,0,?)", (i, "https://dl.example/%d" % i))
@@ -197,13 +206,7 @@ def firefox(profile, visits, pages, cookies, now):
                        ((i // 100, i, i // 100, "Bookmark %d" % i, "bm%08d" % i) for i in range(100, pages + 1, 100)))
     places.executemany("INSERT INTO moz_keywords(keyword,place_id) VALUES (?,?)",
                        (("kw%d" % i, i) for i in range(1, pages + 1, 200)))
-    downloads = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(profile))), "Downloads")
-    os.makedirs(downloads, exist_ok=True)
-    for i in range(1, 201):
-        target = os.path.join(downloads, "firefox-%d.bin" % i)
-        if i % 2:
-            with open(target, "w") as f:
-                f.write("x")
+    for i, target in download_targets(profile, "firefox"):
         places.execute("INSERT INTO moz_annos(place_id,anno_attribute_id,content,dateAdded,lastModified) "
                        "VALUES (?,1,?,?,?)", (i, "file://" + target, base - i, base - i))
         places.execute("INSERT INTO moz_annos(place_id,anno_attribute_id,content,dateAdded,lastModified) "
