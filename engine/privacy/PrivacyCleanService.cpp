@@ -477,12 +477,10 @@ void eraseLogins(Clean& clean, const FileInformationPtr& node, const std::string
     if (records.empty()) {
     } else if (!holder.empty()) {
         failAll(records, holder + " is using the profile");
-    } else if (!PrivacyTree::exists(path)) {
-        // Nothing to erase from: the records stay as they are, as the Part has it.
     } else if (!platform::foundation::readWholeFile(path, bytes) ||
                (document = nlohmann::ordered_json::parse(bytes, nullptr, false)).is_discarded() ||
                !document.is_object() || !document.contains("logins") || !document["logins"].is_array()) {
-        // Unreadable: nothing is changed, as the Part has it.
+        failAll(records, "The logins cannot be read");
     } else {
         nlohmann::ordered_json& logins = document["logins"];
         std::vector<FileInformationPtr> matched;
@@ -613,7 +611,10 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanRecentItem(const Cate
             if (PrivacyTree::isRegularFile(finderPath)) preferences = PropertyList::readFile(finderPath);
             PropertyList::Dictionary* top = preferences ? preferences->dictionary() : nullptr;
             auto folders = top ? top->find("FXRecentFolders") : PropertyList::Dictionary::iterator();
-            if (top == nullptr || folders == top->end() || folders->second.array() == nullptr) continue;
+            if (top == nullptr || folders == top->end() || folders->second.array() == nullptr) {
+                for (const FileInformationPtr& record : ticked(group)) clean.fail(record, "The list cannot be read");
+                continue;
+            }
             PropertyList::Array& entries = *folders->second.array();
             std::map<std::int64_t, FileInformationPtr> positions;
             for (const FileInformationPtr& record : ticked(group)) {
@@ -656,12 +657,13 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanRecentItem(const Cate
             const auto* uuid = std::any_cast<std::string>(&record->attachInformation);
             const std::string path = record->url.path();
             std::string bytes;
-            if (!platform::foundation::readWholeFile(path, bytes)) continue;
-            std::optional<KeyedArchive> archive = KeyedArchive::parse(bytes);
-            if (!archive) continue;
-            const std::optional<PropertyList> root = archive->decodeRoot();
-            if (!root || !root->isDictionary() || root->get("items") == nullptr || !root->get("items")->isArray())
+            std::optional<KeyedArchive> archive;
+            if (platform::foundation::readWholeFile(path, bytes)) archive = KeyedArchive::parse(bytes);
+            const std::optional<PropertyList> root = archive ? archive->decodeRoot() : std::nullopt;
+            if (!root || !root->isDictionary() || root->get("items") == nullptr || !root->get("items")->isArray()) {
+                clean.fail(record, "The list cannot be read");
                 continue;
+            }
             if (uuid == nullptr) {
                 clean.fail(record, "The item has no identifier");
                 continue;

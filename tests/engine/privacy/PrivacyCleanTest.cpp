@@ -581,3 +581,43 @@ TEST_F(PrivacyCleanTest, CookiesSharingACreationTimeGoTogether) {
     // The twin's record is unticked and stays in the tree, though its row went with the first.
     EXPECT_EQ(cookies->childrens.size(), 2u);
 }
+
+TEST_F(PrivacyCleanTest, StoresUnreadableAtCleanTimeFailTheirRecords) {
+    Tools tools;
+    // A recent-folder list and a shared-file list that stopped being readable after the scan.
+    PropertyList::Dictionary entry;
+    entry.emplace("name", PropertyList("Projects"));
+    PropertyList::Dictionary top;
+    top.emplace("FXRecentFolders", PropertyList(PropertyList::Array{PropertyList(entry)}));
+    const fs::path finder = home / ".config/com.apple.finder.plist";
+    fs::create_directories(finder.parent_path());
+    ASSERT_TRUE(PropertyList(top).writeFile(finder.string(), PropertyList::Format::Binary));
+    const fs::path list = home / ".local/share/com.apple.sharedfilelist/com.apple.LSSharedFileList.RecentHosts.sfl2";
+    fs::create_directories(list.parent_path());
+    ArchiveBuilder builder;
+    auto item = builder.dictionary({{"Name", builder.add("host")}, {"uuid", builder.add("U-9")}});
+    std::ofstream(list, std::ios::binary) << builder.bytes(builder.dictionary({{"items", builder.array({item})}}));
+    auto recent = makeCategory("Recent Item");
+    PrivacyScanService::scanRecentItem(recent, nullptr);
+    ASSERT_EQ(recent->childrens.size(), 2u);
+    tick(recent->childrens[0], {0});
+    tick(recent->childrens[1], {0});
+    std::ofstream(finder) << "garbage";
+    std::ofstream(list) << "garbage";
+    const auto [recentResult, recentFailed] = PrivacyCleanService::cleanRecentItem(recent);
+    EXPECT_EQ(recentResult, Outcome::Fail);
+    EXPECT_EQ(recentFailed.size(), 2u);
+    EXPECT_TRUE(tools.commands.empty());
+
+    // Saved logins no longer JSON.
+    fs::create_directories(home / "Downloads");
+    makeFirefoxProfile(firefoxProfile(), home / "Downloads", true);
+    auto firefox = scanFirefox();
+    tick(node(firefox, Kind::LoginHistory), {0});
+    std::ofstream(firefoxProfile() / "logins.json") << "{not json";
+    const auto [result, failed] = PrivacyCleanService::cleanFirefox(firefox);
+    EXPECT_EQ(result, Outcome::Fail);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0]->deleteStatus.load(), kError);
+    EXPECT_EQ(fileBytes(firefoxProfile() / "logins.json"), "{not json");
+}
