@@ -108,3 +108,39 @@ TEST(SqliteTool, ReadOnlyRefusesWritesAndReopeningSwitchesFiles) {
     EXPECT_EQ(tool.executionSQL("select 1"), std::make_pair(false, std::string("Error")));
     EXPECT_TRUE(tool.queryDBData("select 1 as one").empty());
 }
+
+TEST(SqliteTool, StreamedRowsTellFailureFromNoRows) {
+    testsupport::TempDir dir;
+    SqliteTool tool;
+    ASSERT_TRUE(tool.openDB(makeDatabase(dir, "History", kHistory), SqliteTool::OpenMode::readOnly));
+    std::vector<std::string> seen;
+    EXPECT_TRUE(tool.forEachRow("select id, note from visits order by id", {}, [&](const SqliteTool::RowTexts& row) {
+        seen.push_back(std::string(*row[0]) + "=" + (row[1] ? std::string(*row[1]) : "NULL"));
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"10=NULL", "11=x", "12=NULL"}));
+    bool called = false;
+    EXPECT_TRUE(tool.forEachRow("select id from visits where id = ?", {std::int64_t{99}},
+                                [&](const SqliteTool::RowTexts&) { called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(tool.forEachRow("select * from missing_table", {}, [](const SqliteTool::RowTexts&) {}));
+}
+
+TEST(SqliteTool, PreparedStatementsRunAgainWithNewValues) {
+    testsupport::TempDir dir;
+    SqliteTool tool;
+    ASSERT_TRUE(tool.openDB(makeDatabase(dir, "History", kHistory)));
+    EXPECT_EQ(tool.prepare("delete from visits where id = 10; delete from urls"), nullptr);
+    EXPECT_EQ(tool.prepare("delete from nowhere where id = ?"), nullptr);
+    auto erase = tool.prepare("delete from visits where id = ?");
+    auto count = tool.prepare("select count(*) from visits where id = ?");
+    ASSERT_TRUE(erase && count);
+    EXPECT_TRUE(erase->run({std::int64_t{10}}));
+    EXPECT_TRUE(erase->run({std::string("11 or 1=1")}));  // a value, matching no id
+    EXPECT_FALSE(erase->run({}));                          // a parameter left unbound
+    EXPECT_EQ(count->integer({std::int64_t{10}}), 0);
+    EXPECT_EQ(count->integer({std::int64_t{11}}), 1);
+    EXPECT_EQ(count->integer({std::int64_t{12}}), 1);
+    erase.reset();
+    count.reset();
+    EXPECT_TRUE(tool.closeDB());
+}
