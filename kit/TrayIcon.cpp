@@ -20,6 +20,7 @@ public:
     void setVisible(bool visible) override { icon_.setVisible(visible); }
     bool isVisible() const override { return icon_.isVisible(); }
     bool isAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    QRect geometry() const override { return icon_.geometry(); }
 
 private:
     QSystemTrayIcon icon_;

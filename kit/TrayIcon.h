@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,8 @@ public:
     virtual void setVisible(bool visible) = 0;
     virtual bool isVisible() const = 0;
     virtual bool isAvailable() const = 0;  // the desktop has a tray
+    // The icon's rectangle on screen; empty where the tray does not tell.
+    virtual QRect geometry() const = 0;
     std::function<void()> onActivated;     // a click on the icon
 
     static std::unique_ptr<TrayIcon> make();
@@ -48,7 +51,8 @@ public:
     void setMenu(QMenu* m) override { menu = m; }
     void setVisible(bool v) override { visible = v; }
     bool isVisible() const override { return visible; }
-    bool isAvailable() const override { return true; }
+    bool isAvailable() const override { return available; }
+    QRect geometry() const override { return rect; }
     void click() {
         if (onActivated) onActivated();
     }
@@ -57,6 +61,8 @@ public:
     QString toolTip;
     QMenu* menu = nullptr;
     bool visible = false;
+    bool available = true;
+    QRect rect;
 };
 
 // Makes FakeTrayIcons and keeps a pointer to each (valid while the caller keeps the icon).

@@ -116,21 +116,6 @@ void SessionService::addEvent(const SessionEvent& event) {
     sendToParse(event);
 }
 
-std::string SessionService::osVersionText(const std::string& release) {
-    int numbers[3] = {0, 0, 0};
-    const char* p = release.c_str();
-    for (int i = 0; i < 3; ++i) {
-        const char* end = release.c_str() + release.size();
-        const auto [next, ec] = std::from_chars(p, end, numbers[i]);
-        if (ec != std::errc()) break;
-        p = next;
-        if (p == end || *p != '.') break;
-        ++p;
-    }
-    if (numbers[0] == 10 && numbers[1] == 16) return "OSX 11.1";
-    return "OSX " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]);
-}
-
 NetworkUtil::Row SessionService::prepareToSend(const SessionEvent& event) {
     const Bundle main = Bundle::main();
     const Bundle browser(platform::foundation::KnownLocations::rootPrefixed("/Applications/Safari.app"));
