@@ -3,8 +3,6 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QString>
 
 #include <cctype>
@@ -14,6 +12,7 @@
 #include <sys/utsname.h>
 
 #include "Service/SystemStatus/SystemInfo.h"
+#include "Util/DistributedNotification.h"
 #include "Util/LogService.h"
 #include "Util/SettingInfo.h"
 #include "engine/core/MD5.h"
@@ -169,12 +168,8 @@ void SessionService::sendOneToHelper(const NetworkUtil::Row& event) {
     const std::string name = SettingInfo::getString("crashReporter_bundleID") + ".SendParse";
     const nlohmann::json userInfo = {
         {"event", event}, {"table", parseTableName_}, {"link", SettingInfo::getString("parse_link")}};
-    auto message = QDBusMessage::createSignal(QStringLiteral("/com/kelvra/DistributedNotification"),
-                                              QStringLiteral("com.kelvra.DistributedNotification"),
-                                              QStringLiteral("Post"));
-    message << QString::fromStdString(name) << QString::fromStdString(Bundle::main().bundleIdentifier())
-            << QString::fromStdString(userInfo.dump());
-    QDBusConnection::sessionBus().send(message);
+    DistributedNotification::post(QString::fromStdString(name), QString::fromStdString(Bundle::main().bundleIdentifier()),
+                                  QString::fromStdString(userInfo.dump()));
 }
 
 }  // namespace app

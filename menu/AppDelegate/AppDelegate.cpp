@@ -105,7 +105,7 @@ void AppDelegate::userNotificationCenterDidActivate(int activationType) {
     if (activationType == 2) {
         QString list;
         for (const QString& path : removedApp) list += QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QLatin1Char('#');
-        const QUrl url(QStringLiteral("kelvra://run?uninstaller=") + list, QUrl::StrictMode);
+        const QUrl url(QStringLiteral("kelvra://run?uninstaller=") + list);
         if (url.isValid()) kit::UrlOpener::shared().open(url);
     }
     removedApp.clear();

@@ -132,7 +132,8 @@ SystemInfoMonitorViewController::SystemInfoMonitorViewController(const QString& 
 
 SystemInfoMonitorViewController::~SystemInfoMonitorViewController() {
     *self_ = nullptr;
-    if (timer) timer->stop();
+    // Gone while shown: the shared sampler must not keep ticking for nobody.
+    if (timer && timer->isActive()) app::NetworkDetectService::stop();
 }
 
 void SystemInfoMonitorViewController::loadView() {
@@ -391,10 +392,11 @@ QString SystemInfoMonitorViewController::urlScheme(const QString& fileName) {
     return fileName == QLatin1String(mainAppName) ? QStringLiteral("kelvra") : QStringLiteral("tarnivox");
 }
 
-void SystemInfoMonitorViewController::openMainApplication(const QString& text, const char* event, bool eventFirst) {
+void SystemInfoMonitorViewController::openMainApplication(const QString& text, const QString& errorText,
+                                                          const char* event, bool eventFirst) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
-        LOG_ERROR("Wrong URL: {}", text.toStdString());
+        LOG_ERROR("Wrong URL: {}", errorText.toStdString());
         return;
     }
     if (eventFirst) sendToParse(event);
@@ -404,11 +406,13 @@ void SystemInfoMonitorViewController::openMainApplication(const QString& text, c
 }
 
 void SystemInfoMonitorViewController::homeButtonAction() {
-    openMainApplication(urlScheme(fileName) + QStringLiteral("://"), "Helper:LaunchApp", true);
+    const QString scheme = urlScheme(fileName);
+    openMainApplication(scheme + QStringLiteral("://"), scheme, "Helper:LaunchApp", true);
 }
 
 void SystemInfoMonitorViewController::scanButtonAction() {
-    openMainApplication(urlScheme(fileName) + QStringLiteral("://run?vantorscan"), "Helper:RunVantorScan", false);
+    const QString text = urlScheme(fileName) + QStringLiteral("://run?vantorscan");
+    openMainApplication(text, text, "Helper:RunVantorScan", false);
 }
 
 void SystemInfoMonitorViewController::boostRamAction(BoostRamButton* sender) {
@@ -451,6 +455,7 @@ void SystemInfoMonitorViewController::sendToParse(const std::string& event) {
                                  std::printf("%s\n%s\n", reply.dump().c_str(), event.c_str());
                                  std::fflush(stdout);
                              });
+    emit usageEventSent(QString::fromStdString(event));
 }
 
 }  // namespace menu

@@ -89,9 +89,13 @@ public:
     // Registers the builder entry (done by the constructor; harmless twice).
     static void registerNib();
 
+signals:
+    // A usage row left for the endpoint.
+    void usageEventSent(const QString& event);
+
 private:
     void sendToParse(const std::string& event);
-    void openMainApplication(const QString& text, const char* event, bool eventFirst);
+    void openMainApplication(const QString& text, const QString& errorText, const char* event, bool eventFirst);
 
     std::filesystem::path root_;
     bool batteryFailureLogged_ = false;  // once per show

@@ -124,3 +124,18 @@ TEST_F(Tray, KillSignalFromTheMainApplicationQuits) {
     pump();
     EXPECT_EQ(quits_, 1);
 }
+
+TEST_F(Tray, UninstallerHandOffOpensTheRemovedApplicationsOnlyForTheActionButton) {
+    auto delegate = launch();
+    delegate->userNotificationCenterDidActivate(2);
+    delegate->removedApp = {QStringLiteral("/opt/Old App.app"), QStringLiteral("/home/u/Tool")};
+    delegate->userNotificationCenterDidActivate(1);
+    EXPECT_TRUE(delegate->removedApp.isEmpty());
+    delegate->removedApp = {QStringLiteral("/opt/Old App.app"), QStringLiteral("/home/u/Tool")};
+    delegate->userNotificationCenterDidActivate(2);
+    EXPECT_TRUE(delegate->removedApp.isEmpty());
+    ASSERT_EQ(opener_->opened.size(), 2u);
+    EXPECT_EQ(opener_->opened[0].toString(QUrl::FullyEncoded).toStdString(), "kelvra://run?uninstaller=");
+    EXPECT_EQ(opener_->opened[1].toString(QUrl::FullyEncoded).toStdString(),
+              "kelvra://run?uninstaller=file:///opt/Old%20App.app#file:///home/u/Tool%23");
+}
