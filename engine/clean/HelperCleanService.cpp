@@ -127,6 +127,11 @@ void CleanRegroupers::set(CleanRegroupers regroupers) {
     regroupersStorage() = std::move(regroupers);
 }
 
+void CleanRegroupers::update(const std::function<void(CleanRegroupers&)>& change) {
+    std::lock_guard lock(regroupersMutex);
+    change(regroupersStorage());
+}
+
 HelperCleanService::HelperCleanService(std::shared_ptr<CleanServiceProtocol> finishService,
                                        CleanServiceType cleanType,
                                        std::vector<CategoryInformationPtr> cleanCategorys)

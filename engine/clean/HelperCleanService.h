@@ -40,6 +40,8 @@ struct CleanRegroupers {
 
     static CleanRegroupers get();
     static void set(CleanRegroupers regroupers);
+    // Changes the registered set in one step, so engines registering at load keep each other's.
+    static void update(const std::function<void(CleanRegroupers&)>& change);
 };
 
 // One clean from the marked selection to its single report: the direct half (removed by this

@@ -67,6 +67,7 @@ std::optional<FileStatus> FileStatus::at(int directoryFd, const char* name) {
             result.gid = buffer.stx_gid;
             result.device = makedev(buffer.stx_dev_major, buffer.stx_dev_minor);
             result.inode = buffer.stx_ino;
+            result.linkCount = buffer.stx_nlink;
             result.size = static_cast<std::int64_t>(buffer.stx_size);
             result.allocatedSize = static_cast<std::int64_t>(buffer.stx_blocks) * 512;
             result.modificationDate = toTime(buffer.stx_mtime);
@@ -87,6 +88,7 @@ std::optional<FileStatus> FileStatus::at(int directoryFd, const char* name) {
     result.gid = buffer.st_gid;
     result.device = buffer.st_dev;
     result.inode = buffer.st_ino;
+    result.linkCount = buffer.st_nlink;
     result.size = buffer.st_size;
     result.allocatedSize = static_cast<std::int64_t>(buffer.st_blocks) * 512;
     result.modificationDate = toTime(buffer.st_mtim);

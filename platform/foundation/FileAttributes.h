@@ -22,6 +22,7 @@ struct FileStatus {
     gid_t gid = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    std::uint64_t linkCount = 1;     // hard links to the inode
     std::int64_t size = 0;           // st_size: logical length
     std::int64_t allocatedSize = 0;  // blocks on disk, in bytes
     FileTime modificationDate{};

@@ -1,6 +1,7 @@
 #include "platform/foundation/Volumes.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 
 #include <filesystem>
@@ -135,6 +136,39 @@ std::vector<Volume> Volumes::parseMountInfo(std::string_view text, const std::st
         volumes.push_back(std::move(volume));
     }
     return volumes;
+}
+
+std::unordered_map<dev_t, std::string> Volumes::fileSystemsByDevice(std::string_view text) {
+    std::unordered_map<dev_t, std::string> types;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::vector<std::string_view> fields = splitFields(text.substr(start, end - start));
+        start = end + 1;
+        size_t separator = 0;
+        for (size_t i = 6; i < fields.size(); ++i) {
+            if (fields[i] == "-") {
+                separator = i;
+                break;
+            }
+        }
+        if (separator == 0 || separator + 1 >= fields.size()) continue;
+        const std::string numbers(fields[2]);
+        const size_t colon = numbers.find(':');
+        if (colon == std::string::npos) continue;
+        const auto major = static_cast<unsigned>(std::strtoul(numbers.substr(0, colon).c_str(), nullptr, 10));
+        const auto minor = static_cast<unsigned>(std::strtoul(numbers.substr(colon + 1).c_str(), nullptr, 10));
+        types[makedev(major, minor)] = std::string(fields[separator + 1]);
+    }
+    return types;
+}
+
+std::unordered_map<dev_t, std::string> Volumes::fileSystemsByDevice() {
+    std::ifstream stream("/proc/self/mountinfo");
+    std::stringstream text;
+    text << stream.rdbuf();
+    return fileSystemsByDevice(text.str());
 }
 
 std::vector<Volume> Volumes::mounted() {

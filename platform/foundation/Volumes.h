@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::foundation {
@@ -57,6 +58,12 @@ public:
     static std::vector<std::string> trashFolders(const Volume& volume, uid_t uid);
 
     static bool isPseudoFileSystem(std::string_view type);
+
+    // The file system type of every mount, pseudo ones included, by device number as stat gives it
+    // (makedev of mountinfo's major:minor). Walks that must not enter proc or sysfs look a device
+    // up where it changes.
+    static std::unordered_map<dev_t, std::string> fileSystemsByDevice(std::string_view mountInfoText);
+    static std::unordered_map<dev_t, std::string> fileSystemsByDevice();
 };
 
 }  // namespace platform::foundation

@@ -1,0 +1,1059 @@
+#include "engine/duplicate/DuplicateScanService.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/clean/HelperCleanService.h"
+#include "engine/core/CategoryInfomationKind.h"
+#include "engine/core/FileHashUnit.h"
+#include "engine/core/FilesKind.h"
+#include "engine/core/LogService.h"
+#include "engine/core/PercentService.h"
+#include "engine/core/StringExtension.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/ContentTypes.h"
+#include "platform/foundation/DirectoryEnumerator.h"
+#include "platform/foundation/FileAttributes.h"
+#include "platform/foundation/KnownLocations.h"
+#include "platform/foundation/Volumes.h"
+#include "threading/SerialGCDService.h"
+
+namespace kelvra {
+
+using platform::dispatch::QoS;
+using platform::foundation::ContentTypes;
+using platform::foundation::DirectoryEnumerator;
+using platform::foundation::EnumerationOptions;
+using platform::foundation::FileStatus;
+using platform::foundation::FileType;
+using platform::foundation::KnownLocations;
+using platform::foundation::URL;
+using platform::foundation::Volumes;
+using threadloom::JThreadSatefy;
+using threadloom::SerialGCDService;
+
+namespace {
+
+constexpr std::int64_t kStart = static_cast<std::int64_t>(SuperScanService::ScanState::start);
+constexpr std::int64_t kTotalSteps = 4;
+// Same-size files above this are first told apart by their first and last blocks.
+constexpr std::int64_t kSampleBlock = 4096;
+constexpr std::int64_t kSampleThreshold = 4 * kSampleBlock;
+
+struct Statics {
+    std::mutex mutex;
+    std::int64_t limitSize = 512;
+    std::map<std::int64_t, std::string> titles;
+    DuplicateScanService::StageHook stageHook;
+};
+
+Statics& statics() {
+    static auto* instance = new Statics();
+    return *instance;
+}
+
+void log(const std::string& text) { LogService::shard().log(LogService::LogLevel::Info, text); }
+
+bool isUnder(const std::string& path, const std::string& prefix) {
+    return path == prefix || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+                              path[prefix.size()] == '/');
+}
+
+// Kernel and device trees: reading them as files means reading for ever or from hardware.
+bool isSystemTree(const std::string& path) {
+    return isUnder(path, "/proc") || isUnder(path, "/sys") || isUnder(path, "/dev");
+}
+
+std::string parentPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// "/" counts as one component, so /home/name has three.
+std::size_t componentCount(const std::string& path) {
+    std::size_t count = path.empty() || path.front() != '/' ? 0 : 1;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+// What a directory that is not entered adds to its folder's size measure.
+std::int64_t typeWeight(const std::string& type) {
+    std::int64_t sum = 0;
+    for (std::uint8_t code : asciiValues(type)) sum += code;
+    return sum * 1024;
+}
+
+// Entries directly in the directory; 1 when it cannot be listed.
+std::int64_t nodeCount(const std::string& path) {
+    DirectoryEnumerator enumerator(path, EnumerationOptions::DirectChildrenOnly);
+    if (!enumerator.isOpen()) return 1;
+    std::int64_t count = 0;
+    while (enumerator.next()) ++count;
+    return count;
+}
+
+const EnumerationOptions kListing =
+    EnumerationOptions::DirectChildrenOnly | EnumerationOptions::SkipHidden | EnumerationOptions::SkipPackageContents;
+
+struct InodeKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const InodeKey&) const = default;
+};
+
+struct InodeKeyHash {
+    std::size_t operator()(const InodeKey& key) const {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(key.inode) * 1000003u ^
+                                          static_cast<std::uint64_t>(key.device));
+    }
+};
+
+// Digests of one scan, one read per inode: a file met by the folder stage and again by the file
+// stage, or through several hard links, is read once.
+class DigestCache {
+public:
+    std::optional<std::string> digest(const InodeKey& key, const std::string& path) {
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = digests_.find(key); found != digests_.end()) return found->second;
+        }
+        std::optional<std::string> digest = FileHashUnit::shard().hashFile(path);
+        if (digest) {
+            std::lock_guard lock(mutex_);
+            digests_.emplace(key, *digest);
+        }
+        return digest;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<InodeKey, std::string, InodeKeyHash> digests_;
+};
+
+struct Root {
+    std::string path;
+    bool chosen = false;  // a scan path itself, which may be a link to a folder
+};
+
+struct WalkTables {
+    DuplicateScanService::SizeTable files;
+    DuplicateScanService::SizeTable folders;
+};
+
+}  // namespace
+
+class DuplicateScanService::Run : public std::enable_shared_from_this<Run> {
+public:
+    FeatureInformationPtr feature;
+    std::int64_t finderID = 0;
+    std::uint64_t generation = 0;
+    Done done;
+    std::shared_ptr<SerialGCDService> dispatch;
+    QoS qos = QoS::Background;
+    PercentServicePtr ticker;
+    // Copied from the statics at scan start.
+    std::int64_t limitBytes = 0;
+    std::map<std::int64_t, std::string> kindTitles;
+    std::unordered_set<std::string> libraryFolders;
+    std::vector<Root> roots;
+    std::unordered_map<dev_t, std::string> fileSystems;
+    DigestCache digests;
+    // The walk's tables; only touched in runs on `dispatch`.
+    SizeTable fileSizeDict;
+    SizeTable folderSizeDict;
+    std::size_t finishedRoots = 0;
+    std::atomic<bool> ended{false};
+    StageHook stageHook;
+    bool standalone = false;  // a walk outside any scan: never stopped
+
+    bool isCurrent() const { return isLatest(finderID, generation); }
+    bool stopped() const { return !standalone && (!isCurrent() || isSuspended(finderID)); }
+    void enter(const std::string& stage) const {
+        if (stageHook) stageHook(stage);
+    }
+    bool isPseudo(dev_t device) const {
+        auto found = fileSystems.find(device);
+        return found != fileSystems.end() && Volumes::isPseudoFileSystem(found->second);
+    }
+    void step() const {
+        if (ticker && isCurrent()) ticker->progressStep();
+    }
+
+    // Ends a stopped run once: state end and done with 0. A superseded run only ends.
+    void stop() {
+        if (ended.exchange(true)) return;
+        log("DuplicateScanService stopDuplicate Supend");
+        if (finishScan(finderID, generation) && done) done(feature, 0);
+    }
+
+    // A merge that could not run even after its retries: the scan cannot complete, so it ends as
+    // a stopped one would instead of never calling done.
+    void abandon() {
+        if (ended.exchange(true)) return;
+        log("DuplicateScanService merge failed");
+        if (!finishScan(finderID, generation)) return;
+        if (ticker) ticker->stopTime();
+        if (done) done(feature, 0);
+    }
+
+    // Publishes the result and calls done, unless the run was stopped or superseded meanwhile.
+    void finish(const CategoryInformationPtr& result, std::int64_t bytes) {
+        if (ended.load()) return;
+        if (!finishScan(finderID, generation, true)) {
+            stop();
+            return;
+        }
+        if (ended.exchange(true)) return;
+        if (!feature->categoryInfo.empty()) feature->categoryInfo.front() = result;
+        if (ticker) {
+            ticker->progressStep();
+            ticker->stopTime();
+        }
+        log("DuplicateScanService Finish");
+        if (done) done(feature, bytes);
+    }
+
+    // A change of shared state, on `queue` under its mutex; retried when the guarded run fails.
+    void merge(const std::shared_ptr<SerialGCDService>& queue, std::function<void()> block, bool tryLock = false) {
+        auto finished = [self = shared_from_this()](JThreadSatefy::THREADRUNERROR outcome) {
+            if (outcome != JThreadSatefy::THREADRUNERROR::SUCCESS) self->abandon();
+        };
+        if (tryLock) {
+            queue->globalThrowFailSafetyRunRetrying(std::move(block), std::move(finished));
+        } else {
+            queue->globalWaitLockSafetyRunRetrying(std::move(block), std::move(finished));
+        }
+    }
+};
+
+namespace {
+
+using Run = DuplicateScanService::Run;
+using DuplicateInfo = DuplicateScanService::DuplicateInfo;
+
+std::unordered_set<std::string> collectLibraryFolders() {
+    std::unordered_set<std::string> folders;
+    const std::string users = parentPath(withoutTrailingSlashes(KnownLocations::home()));
+    DirectoryEnumerator enumerator(users, kListing);
+    while (const auto* entry = enumerator.next()) {
+        if (entry->isDirectory()) folders.insert(entry->path + "/Library");
+    }
+    return folders;
+}
+
+std::vector<Root> collectRoots(const std::vector<URL>& scanPaths) {
+    std::vector<Root> roots;
+    for (const URL& url : scanPaths) {
+        const std::string path = withoutTrailingSlashes(url.path());
+        if (path.empty() || isSystemTree(path)) continue;
+        if (componentCount(path) >= 4) {
+            roots.push_back({path, true});
+            continue;
+        }
+        DirectoryEnumerator enumerator(path, kListing, {}, true);
+        while (const auto* entry = enumerator.next()) {
+            if (isSystemTree(entry->path)) continue;
+            roots.push_back({entry->path, false});
+        }
+    }
+    return roots;
+}
+
+DuplicateInfo fileRecord(const std::string& path, const FileStatus& status) {
+    DuplicateInfo record(1, status.size, URL::fileURL(path, false), true);
+    record.device = status.device;
+    record.inode = status.inode;
+    record.linkCount = status.linkCount;
+    return record;
+}
+
+// Walks one folder depth-first in name order; registers every candidate below it (and the folder
+// itself unless `registerSelf` is false) in `tables`, and gives the folder's record.
+DuplicateInfo folderBackTracking(const Run& run, const std::string& path, const FileStatus& status,
+                                 WalkTables& tables, bool followLink, bool registerSelf) {
+    DuplicateInfo record(1, 0, URL(), false);
+    record.device = status.device;
+    record.inode = status.inode;
+    if (run.stopped()) return record;
+    DirectoryEnumerator enumerator(path, kListing, {}, followLink);
+    if (!enumerator.isOpen()) return record;
+    while (const auto* entry = enumerator.next()) {
+        const FileStatus& child = entry->status;
+        if (child.type == FileType::Regular) {
+            record.fileSize += child.size;
+            record.fileNumSum += 1;
+            if (child.size > run.limitBytes) tables.files[child.size].push_back(fileRecord(entry->path, child));
+            continue;
+        }
+        if (child.type != FileType::Directory) {
+            // Links and special files are never compared; they count as an item of no size.
+            record.fileNumSum += 1;
+            continue;
+        }
+        if ((child.device != status.device && run.isPseudo(child.device)) || isSystemTree(entry->path)) {
+            record.fileNumSum += 1;
+            continue;
+        }
+        const std::string type = ContentTypes::shared().identifierForFile(entry->path, true, false, false);
+        const bool enter = type.find("public.folder") != std::string::npos &&
+                           run.libraryFolders.count(entry->path) == 0 &&
+                           entry->path.find("/Cache") == std::string::npos;
+        if (enter) {
+            DuplicateInfo inner = folderBackTracking(run, entry->path, child, tables, false, true);
+            record.sizeList.insert(inner.sizeList.begin(), inner.sizeList.end());
+            record.sizeList.insert(inner.fileSize);
+            record.fileSize += inner.fileSize;
+            record.fileNumSum += inner.fileNumSum;
+        } else {
+            record.fileSize += typeWeight(type);
+            record.fileNumSum += nodeCount(entry->path);
+        }
+    }
+    if (registerSelf && record.fileSize > run.limitBytes) {
+        record.path = URL::fileURL(path, true);
+        tables.folders[record.fileSize].push_back(record);
+    }
+    return record;
+}
+
+// Folders that hold equal files are grouped by size measure and item count, largest first, so
+// that the folders inside an accepted group are not grouped again.
+DuplicateScanService::SizeTable groupFolders(const Run& run, const DuplicateScanService::SizeTable& folders) {
+    DuplicateScanService::SizeTable grouped;
+    std::set<std::int64_t> innerSizeSet;
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        const auto& [size, records] = *it;
+        if (records.size() < 2 || innerSizeSet.count(size) > 0 || run.stopped()) continue;
+        std::map<std::int64_t, std::vector<const DuplicateInfo*>> parts;
+        for (const auto& record : records) parts[record.fileNumSum].push_back(&record);
+        for (const auto& [count, part] : parts) {
+            if (part.size() < 2) continue;
+            for (const DuplicateInfo* record : part) {
+                innerSizeSet.insert(record->sizeList.begin(), record->sizeList.end());
+                grouped[record->fileSize].push_back(*record);
+            }
+        }
+    }
+    return grouped;
+}
+
+void backTrackingFinish(const std::shared_ptr<Run>& run, std::shared_ptr<WalkTables> tables) {
+    run->merge(run->dispatch, [run, tables] {
+        if (run->stopped()) {
+            run->stop();
+            return;
+        }
+        for (auto& [size, records] : tables->files) {
+            auto& list = run->fileSizeDict[size];
+            list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        }
+        for (auto& [size, records] : tables->folders) {
+            auto& list = run->folderSizeDict[size];
+            list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        }
+        if (++run->finishedRoots != run->roots.size()) return;
+        DuplicateScanService::SizeTable grouped = groupFolders(*run, run->folderSizeDict);
+        run->folderSizeDict.clear();
+        DuplicateScanService::analysisDataForDuplicate(std::move(run->fileSizeDict), std::move(grouped), run);
+    });
+}
+
+bool onPseudoMount(const Run& run, const std::string& path, dev_t device) {
+    const auto parent = FileStatus::of(parentPath(path));
+    return parent && parent->device != device && run.isPseudo(device);
+}
+
+void walkRoot(const Run& run, const Root& root, WalkTables& tables) {
+    const auto status = FileStatus::of(root.path);
+    if (status && status->type == FileType::Regular) {
+        if (status->size > run.limitBytes) tables.files[status->size].push_back(fileRecord(root.path, *status));
+    } else if (status && status->type == FileType::Directory) {
+        if (!onPseudoMount(run, root.path, status->device))
+            folderBackTracking(run, root.path, *status, tables, false, true);
+    } else if (status && status->type == FileType::Symlink && root.chosen) {
+        // The folder a chosen link leads to is walked, but the link itself is no folder copy:
+        // deleting it would remove the link and leave what it holds.
+        struct stat target {};
+        if (::stat(root.path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+            FileStatus followed = *status;
+            followed.device = target.st_dev;
+            followed.inode = target.st_ino;
+            followed.type = FileType::Directory;
+            std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root.path.c_str(), nullptr), &std::free);
+            if (resolved && !isSystemTree(resolved.get()) && !onPseudoMount(run, resolved.get(), target.st_dev))
+                folderBackTracking(run, root.path, followed, tables, true, false);
+        }
+    }
+}
+
+// The folder key with the scan's digest cache, mount table and stop; without a run, a plain one.
+DuplicateScanService::FolderDigest folderDigest(const std::string& folder, Run* run) {
+    DuplicateScanService::FolderDigest result;
+    const auto rootStatus = FileStatus::of(folder);
+    if (!rootStatus || rootStatus->type != FileType::Directory) return result;
+    std::unordered_map<dev_t, std::string> ownTable;
+    const auto& fileSystems = run ? run->fileSystems : (ownTable = Volumes::fileSystemsByDevice());
+    bool incomplete = false;
+    DirectoryEnumerator enumerator(folder, EnumerationOptions::None, [&incomplete](const std::string&, int) {
+        incomplete = true;
+        return false;
+    });
+    if (!enumerator.isOpen()) return result;
+    while (const auto* entry = enumerator.next()) {
+        const FileStatus& status = entry->status;
+        if (platform::foundation::FileAttributes::isHiddenName(entry->name)) return result;
+        if (status.device != rootStatus->device) {
+            auto found = fileSystems.find(status.device);
+            if (found != fileSystems.end() && Volumes::isPseudoFileSystem(found->second)) return result;
+        }
+        if (status.type == FileType::Directory) continue;
+        if (status.type != FileType::Regular || (run && run->stopped())) return result;
+        std::optional<std::string> digest = run ? run->digests.digest({status.device, status.inode}, entry->path)
+                                                : FileHashUnit::shard().hashFile(entry->path);
+        if (!digest) return result;
+        result.key += *digest;
+        result.total += status.size;
+        if (status.linkCount <= 1) result.freedSize += status.size;
+        result.files.push_back(entry->path);
+    }
+    result.complete = !incomplete && !result.files.empty();
+    return result;
+}
+
+// The state of one analysis: the folder half fills the folder keys and the excluded files, the
+// file half the digests. Changed only in runs on the scan's `dispatch`.
+struct Analysis {
+    DuplicateScanService::SizeTable files;
+    DuplicateScanService::KeyTable folderKeys;
+    DuplicateScanService::KeyTable fileDigests;
+    std::unordered_set<std::string> excludedFiles;
+    std::set<std::int64_t> nestedSizes;
+    std::size_t folderGroupCount = 0;
+    std::size_t folderGroupsFinished = 0;
+    std::size_t fileGroupCount = 0;
+    std::size_t fileGroupsFinished = 0;
+};
+
+// One folder size group: the folders whose key covers all they hold, by key, with their files.
+struct FolderGroupResult {
+    std::map<std::string, std::pair<std::vector<DuplicateInfo>, std::vector<std::string>>> keys;
+};
+
+// Head and tail of a file, enough to tell most same-size files apart without reading them whole.
+std::optional<std::string> readSample(const std::string& path, std::int64_t size) {
+    const int fd = FileHashUnit::openRegularFile(path);
+    if (fd < 0) return std::nullopt;
+    std::string sample(static_cast<std::size_t>(2 * kSampleBlock), '\0');
+    const ssize_t head = ::pread(fd, sample.data(), kSampleBlock, 0);
+    const ssize_t tail = ::pread(fd, sample.data() + kSampleBlock, kSampleBlock, size - kSampleBlock);
+    ::close(fd);
+    if (head != kSampleBlock || tail != kSampleBlock) return std::nullopt;
+    return sample;
+}
+
+// Digests of one size group's files, each inode read once; files that cannot share their content
+// with another file of the group are left out unread where the first and last blocks tell.
+std::vector<std::pair<std::string, DuplicateInfo>> hashSizeGroup(Run& run, const Analysis& analysis,
+                                                                 const std::vector<DuplicateInfo>& records) {
+    struct Inode {
+        InodeKey key;
+        std::vector<const DuplicateInfo*> links;
+        std::string sample;
+    };
+    std::vector<Inode> inodes;
+    std::unordered_map<InodeKey, std::size_t, InodeKeyHash> positions;
+    std::size_t members = 0;
+    for (const auto& record : records) {
+        if (analysis.excludedFiles.count(record.path.path()) > 0) continue;
+        ++members;
+        const InodeKey key{record.device, record.inode};
+        auto [found, added] = positions.emplace(key, inodes.size());
+        if (added) inodes.push_back({key, {}, {}});
+        inodes[found->second].links.push_back(&record);
+    }
+    std::vector<std::pair<std::string, DuplicateInfo>> found;
+    if (members < 2 || run.stopped()) return found;
+
+    std::vector<const Inode*> candidates;
+    const std::int64_t size = records.front().fileSize;
+    if (inodes.size() > 1 && size > kSampleThreshold) {
+        std::map<std::string, std::vector<Inode*>> bySample;
+        for (auto& inode : inodes) {
+            if (run.stopped()) return found;
+            auto sample = readSample(inode.links.front()->path.path(), size);
+            if (sample) bySample[*sample].push_back(&inode);
+        }
+        for (const auto& [sample, part] : bySample) {
+            if (part.size() > 1 || part.front()->links.size() > 1) candidates.insert(candidates.end(), part.begin(), part.end());
+        }
+    } else {
+        for (const auto& inode : inodes) candidates.push_back(&inode);
+    }
+    for (const Inode* inode : candidates) {
+        if (run.stopped()) return found;
+        auto digest = run.digests.digest(inode->key, inode->links.front()->path.path());
+        if (!digest) continue;
+        for (const DuplicateInfo* link : inode->links) found.emplace_back(*digest, *link);
+    }
+    return found;
+}
+
+void handleFile(const std::shared_ptr<Run>& run, const std::shared_ptr<Analysis>& analysis) {
+    run->enter("files");
+    if (run->stopped()) {
+        run->stop();
+        return;
+    }
+    std::vector<const std::vector<DuplicateInfo>*> groups;
+    for (const auto& [size, records] : analysis->files) {
+        if (records.size() > 1) groups.push_back(&records);
+    }
+    analysis->fileGroupCount = groups.size();
+    if (groups.empty()) {
+        DuplicateScanService::organizeDataForDuplicate(std::move(analysis->fileDigests),
+                                                       std::move(analysis->folderKeys), run);
+        return;
+    }
+    for (const auto* records : groups) {
+        platform::dispatch::globalQueue(run->qos)->async([run, analysis, records] {
+            auto found = std::make_shared<std::vector<std::pair<std::string, DuplicateInfo>>>(
+                hashSizeGroup(*run, *analysis, *records));
+            run->merge(
+                run->dispatch,
+                [run, analysis, found] {
+                    for (auto& [digest, record] : *found) analysis->fileDigests[digest].push_back(std::move(record));
+                    if (++analysis->fileGroupsFinished != analysis->fileGroupCount) return;
+                    DuplicateScanService::organizeDataForDuplicate(std::move(analysis->fileDigests),
+                                                                   std::move(analysis->folderKeys), run);
+                },
+                true);
+        });
+    }
+}
+
+void folderGroupFinish(const std::shared_ptr<Run>& run, const std::shared_ptr<Analysis>& analysis,
+                       const std::shared_ptr<FolderGroupResult>& group) {
+    ++analysis->folderGroupsFinished;
+    if (group && !run->stopped()) {
+        for (auto& [key, entry] : group->keys) {
+            auto& [records, files] = entry;
+            if (records.size() < 2) continue;
+            // A key confirmed in two size groups keeps both lists.
+            auto& list = analysis->folderKeys[key];
+            list.insert(list.end(), records.begin(), records.end());
+            analysis->excludedFiles.insert(files.begin(), files.end());
+        }
+    }
+    if (analysis->folderGroupsFinished != analysis->folderGroupCount) return;
+    run->step();
+    handleFile(run, analysis);
+}
+
+}  // namespace
+
+std::optional<DuplicateScanService::DuplicateKind> DuplicateScanService::duplicateKindFromRawValue(
+    std::int64_t rawValue) {
+    if (rawValue < 0 || rawValue > 6) return std::nullopt;
+    return static_cast<DuplicateKind>(rawValue);
+}
+
+std::int64_t DuplicateScanService::limitSize() {
+    std::lock_guard lock(statics().mutex);
+    return statics().limitSize;
+}
+
+void DuplicateScanService::setLimitSize(std::int64_t kilobytes) {
+    std::lock_guard lock(statics().mutex);
+    statics().limitSize = kilobytes;
+}
+
+std::map<std::int64_t, std::string> DuplicateScanService::childrenCateogryDict() {
+    std::lock_guard lock(statics().mutex);
+    return statics().titles;
+}
+
+void DuplicateScanService::setChildrenCateogryDict(std::map<std::int64_t, std::string> titles) {
+    std::lock_guard lock(statics().mutex);
+    statics().titles = std::move(titles);
+}
+
+void DuplicateScanService::scanDuplicate(const FeatureInformationPtr& featureInfo, const std::vector<URL>& scanPaths,
+                                         const std::string& version, Progress progress, ShowPercent showPercent,
+                                         SingleDone singleDone, Done done,
+                                         const std::shared_ptr<SerialGCDService>& dispatch, QoS qosClass) {
+    log("Start Duplicate FeatureInfo:" + std::to_string(featureInfo->finderID));
+    if (!isProVersion(version)) return;
+    scanProDuplicate(featureInfo, scanPaths, std::move(progress), std::move(showPercent), std::move(singleDone),
+                     std::move(done), dispatch, qosClass);
+}
+
+void DuplicateScanService::scanProDuplicate(const FeatureInformationPtr& featureInfo,
+                                            const std::vector<URL>& scanPaths, Progress, ShowPercent showPercent,
+                                            SingleDone, Done done, const std::shared_ptr<SerialGCDService>& dispatch,
+                                            QoS qosClass) {
+    const auto generation = startRun(featureInfo->finderID);
+    if (!generation) {
+        log("DuplicateScanService Scanning");
+        return;
+    }
+    FileHashUnit::shard().scanState = kStart;
+    log("DuplicateScanService Start");
+
+    auto run = std::make_shared<Run>();
+    run->feature = featureInfo;
+    run->finderID = featureInfo->finderID;
+    run->generation = *generation;
+    run->done = std::move(done);
+    run->dispatch = dispatch;
+    run->qos = qosClass;
+    {
+        std::lock_guard lock(statics().mutex);
+        run->limitBytes = statics().limitSize * 1024;
+        run->kindTitles = statics().titles;
+        run->stageHook = statics().stageHook;
+    }
+    run->libraryFolders = collectLibraryFolders();
+    run->roots = featureInfo->categoryInfo.empty() ? std::vector<Root>() : collectRoots(scanPaths);
+    run->fileSystems = Volumes::fileSystemsByDevice();
+
+    ShowPercent report = showPercent ? std::move(showPercent) : ShowPercent([](float) {});
+    run->ticker = std::make_shared<PercentService>(std::move(report), kTotalSteps, 0.2f);
+    setPercentService(run->finderID, run->ticker);
+    run->ticker->startTime();
+    run->ticker->progressStep();
+
+    if (run->roots.empty()) {
+        for (int k = 0; k < 3; ++k) run->ticker->progressStep();
+        log("DuplicateScanService Finish-0");
+        run->ended = true;
+        if (finishScan(run->finderID, run->generation) && run->done) run->done(featureInfo, 0);
+        return;
+    }
+    for (const Root& root : run->roots) {
+        platform::dispatch::globalQueue(qosClass)->async([run, root] {
+            run->enter("walk");
+            auto tables = std::make_shared<WalkTables>();
+            walkRoot(*run, root, *tables);
+            backTrackingFinish(run, std::move(tables));
+        });
+    }
+}
+
+std::pair<DuplicateScanService::SizeTable, DuplicateScanService::SizeTable> DuplicateScanService::walkCandidates(
+    const std::vector<URL>& scanPaths, std::int64_t limitBytes) {
+    Run run;
+    run.standalone = true;
+    run.limitBytes = limitBytes;
+    run.libraryFolders = collectLibraryFolders();
+    run.fileSystems = Volumes::fileSystemsByDevice();
+    WalkTables tables;
+    for (const Root& root : collectRoots(scanPaths)) walkRoot(run, root, tables);
+    return {std::move(tables.files), std::move(tables.folders)};
+}
+
+void DuplicateScanService::setStageHookForTesting(StageHook hook) {
+    std::lock_guard lock(statics().mutex);
+    statics().stageHook = std::move(hook);
+}
+
+void DuplicateScanService::stopDuplicate(const FeatureInformationPtr& featureInfo, const Done& done) {
+    log("DuplicateScanService stopDuplicate Supend");
+    setScanStatus(featureInfo->finderID, ScanState::end);
+    if (done) done(featureInfo, 0);
+}
+
+DuplicateScanService::FolderDigest DuplicateScanService::getMD5FromFolderPath(const URL& folderURL) {
+    return folderDigest(folderURL.path(), nullptr);
+}
+
+void DuplicateScanService::analysisDataForDuplicate(SizeTable preSizeAndFilePath, SizeTable sizeAndFolderPath,
+                                                    const RunPtr& run) {
+    run->enter("folders");
+    if (run->stopped()) {
+        run->stop();
+        return;
+    }
+    run->step();
+    auto analysis = std::make_shared<Analysis>();
+    analysis->files = std::move(preSizeAndFilePath);
+    if (sizeAndFolderPath.empty()) {
+        handleFile(run, analysis);
+        return;
+    }
+    analysis->folderGroupCount = sizeAndFolderPath.size();
+    for (const auto& [size, records] : sizeAndFolderPath) {
+        for (const auto& record : records) analysis->nestedSizes.insert(record.sizeList.begin(), record.sizeList.end());
+    }
+    for (auto it = sizeAndFolderPath.rbegin(); it != sizeAndFolderPath.rend(); ++it) {
+        auto records = std::make_shared<std::vector<DuplicateInfo>>(std::move(it->second));
+        const std::int64_t size = it->first;
+        platform::dispatch::globalQueue(run->qos)->async([run, analysis, records, size] {
+            std::shared_ptr<FolderGroupResult> group;
+            if (size >= run->limitBytes && analysis->nestedSizes.count(size) == 0 && !run->stopped()) {
+                group = std::make_shared<FolderGroupResult>();
+                for (auto& record : *records) {
+                    FolderDigest digest = folderDigest(record.path.path(), run.get());
+                    if (!digest.complete) continue;
+                    record.fileSize = digest.total;
+                    record.freedSize = digest.freedSize;
+                    auto& [list, files] = group->keys[digest.key];
+                    list.push_back(record);
+                    files.insert(files.end(), digest.files.begin(), digest.files.end());
+                }
+            }
+            run->merge(run->dispatch, [run, analysis, group] { folderGroupFinish(run, analysis, group); });
+        });
+    }
+}
+
+namespace {
+
+// The result tree of one organisation; every change runs on `queue`.
+struct Organisation {
+    std::shared_ptr<SerialGCDService> queue;
+    CategoryInformationPtr result;
+    std::map<std::int64_t, CategoryInformationPtr> kinds;  // by kind raw value
+    std::size_t groupCount = 0;
+    std::size_t groupsMerged = 0;
+    std::int64_t fileGroupBytes = 0;
+    std::int64_t folderGroupBytes = 0;
+};
+
+const URLResourceKeySet& copyKeys() {
+    // The type description is not kept by the record, and asking for it would sniff every copy.
+    static const URLResourceKeySet keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                                        URLResourceKey::EffectiveIcon, URLResourceKey::IsDirectory,
+                                        URLResourceKey::IsPackage, URLResourceKey::ContentModificationDate};
+    return keys;
+}
+
+CategoryInformationPtr makeKindCategory(std::int64_t kind, const std::string& title,
+                                        const CategoryInformationPtr& parent) {
+    auto category = std::make_shared<CategoryInformation>(
+        0, kind, title, "", 0, "", static_cast<std::int64_t>(CategoryInfomationKind::Common),
+        std::vector<URL>{}, std::vector<FileInformationPtr>{}, parent->featureInfo.lock(), std::any(), 1, false);
+    category->parentCategory = parent;
+    return category;
+}
+
+// Fresh kind categories in ascending key order under `parent`; gives them by kind.
+std::map<std::int64_t, CategoryInformationPtr> rebuildKinds(const CategoryInformationPtr& parent,
+                                                            const std::map<std::int64_t, std::string>& titles) {
+    std::map<std::int64_t, CategoryInformationPtr> kinds;
+    parent->childrenCateogry = std::vector<CategoryInformationPtr>();
+    for (const auto& [kind, title] : titles) {
+        auto category = makeKindCategory(kind, title, parent);
+        parent->childrenCateogry->push_back(category);
+        kinds.emplace(kind, std::move(category));
+    }
+    return kinds;
+}
+
+void fileUnder(const std::map<std::int64_t, CategoryInformationPtr>& kinds, std::int64_t kind,
+               const FileInformationPtr& group) {
+    auto found = kinds.find(kind);
+    if (found == kinds.end()) return;
+    found->second->size += group->size;
+    found->second->childrens.push_back(group);
+}
+
+std::vector<FileInformationPtr> buildCopies(const std::vector<DuplicateInfo>& records,
+                                            const CategoryInformationPtr& result, bool folders) {
+    std::vector<FileInformationPtr> copies;
+    for (const auto& record : records) {
+        auto copy = DirectoryWalk::getFileInformationFromUrl(
+            record.path, copyKeys(), result, folders ? std::optional<std::int64_t>(record.fileSize) : std::nullopt);
+        if (!copy) continue;
+        DuplicateScanService::CopyIdentity identity{record.device, record.inode, record.linkCount,
+                                                    folders ? record.freedSize : copy->size};
+        copy->attachInformation = identity;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+void mergeGroup(Run& run, Organisation& organisation, const std::vector<FileInformationPtr>& copies,
+                const std::vector<std::int64_t>& kinds, bool folders) {
+    if (copies.size() < 2 || run.stopped()) return;
+    const auto& result = organisation.result;
+    const auto& first = copies.front();
+    auto parent = std::make_shared<FileInformation>(
+        0, 0, result->finderID(), first->title, first->icon, 0, std::chrono::system_clock::now(),
+        URL::fileURL("", false), "", true, false, std::any(), std::vector<FileInformationPtr>{}, result,
+        static_cast<std::int64_t>(folders ? FilesKind::Folder : FilesKind::File), 0, nullptr);
+    parent->setFinderID(static_cast<std::int64_t>(result->childrens.size()));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const auto& copy = copies[i];
+        copy->parentFileInfo = parent;
+        copy->parentFinderID = folders ? parent->parentFinderID : parent->finderID();
+        copy->setFinderID(static_cast<std::int64_t>(i));
+        (folders ? organisation.folderGroupBytes : organisation.fileGroupBytes) += copy->size;
+        parent->size += copy->size;
+        parent->childrens.push_back(copy);
+    }
+    result->childrens.push_back(parent);
+    for (std::int64_t kind : kinds) fileUnder(organisation.kinds, kind, parent);
+}
+
+}  // namespace
+
+void DuplicateScanService::organizeDataForDuplicate(KeyTable MD5AndFileInfo, KeyTable MD5AndFolderInfo,
+                                                    const RunPtr& run) {
+    run->enter("organise");
+    if (run->stopped() || run->feature->categoryInfo.empty()) {
+        run->stop();
+        return;
+    }
+    auto organisation = std::make_shared<Organisation>();
+    organisation->queue = std::make_shared<SerialGCDService>(SerialGCDService::GCDQOS::Default);
+    // A fresh category: the one a screen may be showing stays whole until this one replaces it.
+    const auto& old = run->feature->categoryInfo.front();
+    auto result = std::make_shared<CategoryInformation>(
+        old->state.load(), old->finderID(), old->title, old->icon, old->size, old->description, old->kind, old->urls,
+        std::vector<FileInformationPtr>{}, old->featureInfo.lock(), old->attachInfomation, old->levelInt,
+        old->needRemoveCategory);
+    result->parentCategory = old->parentCategory;
+    organisation->result = result;
+    organisation->kinds = rebuildKinds(result, run->kindTitles);
+
+    struct Group {
+        std::vector<DuplicateInfo> records;
+        bool folders;
+    };
+    auto groups = std::make_shared<std::vector<Group>>();
+    for (auto& [digest, records] : MD5AndFileInfo) {
+        if (records.size() > 1) groups->push_back({std::move(records), false});
+    }
+    for (auto& [key, records] : MD5AndFolderInfo) {
+        if (records.size() > 1) groups->push_back({std::move(records), true});
+    }
+    organisation->groupCount = groups->size();
+    auto finish = [run, organisation] {
+        run->finish(organisation->result, organisation->fileGroupBytes + organisation->folderGroupBytes);
+    };
+    if (groups->empty()) {
+        run->merge(organisation->queue, finish);
+        return;
+    }
+    for (std::size_t index = 0; index < groups->size(); ++index) {
+        platform::dispatch::globalQueue(QoS::Default)->async([run, organisation, groups, index, finish] {
+            const Group& group = (*groups)[index];
+            auto copies = std::make_shared<std::vector<FileInformationPtr>>();
+            auto kinds = std::make_shared<std::vector<std::int64_t>>();
+            if (!run->stopped()) {
+                *copies = buildCopies(group.records, organisation->result, group.folders);
+                if (group.folders) {
+                    *kinds = {static_cast<std::int64_t>(DuplicateKind::Other),
+                              static_cast<std::int64_t>(DuplicateKind::Folder)};
+                } else if (copies->size() > 1) {
+                    *kinds = sortFile(copies->front());
+                }
+            }
+            const bool folders = group.folders;
+            run->merge(organisation->queue, [run, organisation, copies, kinds, folders, finish] {
+                mergeGroup(*run, *organisation, *copies, *kinds, folders);
+                if (++organisation->groupsMerged == organisation->groupCount) finish();
+            });
+        });
+    }
+}
+
+std::vector<std::int64_t> DuplicateScanService::sortFile(const FileInformationPtr& file) {
+    std::set<std::int64_t> kinds{static_cast<std::int64_t>(DuplicateKind::File)};
+    for (std::string entry : ContentTypes::shared().treeForPath(file->url.path())) {
+        std::transform(entry.begin(), entry.end(), entry.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (entry.find("image") != std::string::npos && entry.find("-image") == std::string::npos)
+            kinds.insert(static_cast<std::int64_t>(DuplicateKind::Picture));
+        if (entry.find("movie") != std::string::npos) kinds.insert(static_cast<std::int64_t>(DuplicateKind::Media));
+        if (entry.find("document") != std::string::npos)
+            kinds.insert(static_cast<std::int64_t>(DuplicateKind::Document));
+        if (entry.find("archive") != std::string::npos)
+            kinds.insert(static_cast<std::int64_t>(DuplicateKind::Archive));
+    }
+    if (kinds.size() == 1) kinds.insert(static_cast<std::int64_t>(DuplicateKind::Other));
+    return {kinds.begin(), kinds.end()};
+}
+
+std::tuple<std::int64_t, std::vector<FileInformationPtr>, std::string> DuplicateScanService::sortCategory(
+    const CategoryInformationPtr& allCategory) {
+    std::int64_t deleted = 0;
+    std::vector<FileInformationPtr> errorFiles;
+    std::string errorText;
+    if (!allCategory) return {0, {}, ""};
+
+    // Bytes are counted as freed: a file with other links only when every link went.
+    struct Links {
+        std::uint64_t count = 1;
+        std::uint64_t deleted = 0;
+        std::int64_t size = 0;
+    };
+    std::unordered_map<InodeKey, Links, InodeKeyHash> links;
+    const auto countDeleted = [&deleted, &links](const FileInformationPtr& copy) {
+        const auto* identity = std::any_cast<CopyIdentity>(&copy->attachInformation);
+        if (!identity) {
+            deleted += copy->size;
+        } else if (copy->fileKind == static_cast<std::int64_t>(FilesKind::Folder) || identity->linkCount <= 1) {
+            deleted += identity->freedSize;
+        } else {
+            Links& entry = links[{identity->device, identity->inode}];
+            entry.count = identity->linkCount;
+            entry.size = copy->size;
+            entry.deleted += 1;
+        }
+    };
+    const auto wasDeleted = [](const FileInformationPtr& copy) {
+        return copy->deleteStatus.load() == static_cast<std::int64_t>(DeleteStatus::DeleteSuccess);
+    };
+
+    std::vector<std::size_t> removedGroups;
+    for (std::size_t i = 0; i < allCategory->childrens.size(); ++i) {
+        const auto& group = allCategory->childrens[i];
+        const std::int64_t state = group->state.load();
+        if (state != 1 && state != -1) continue;
+        // A group keeps the copies that are still there, whether it was fully or partly ticked:
+        // a deleted copy left in the list would later pass for the other copy of the last one.
+        const std::string separator = state == 1 ? "," : "\n";
+        std::vector<FileInformationPtr> kept;
+        for (const auto& copy : group->childrens) {
+            // The clean removes every copy of a fully ticked group, whatever each copy shows.
+            if (state != 1 && copy->state.load() != 1) {
+                kept.push_back(copy);
+            } else if (wasDeleted(copy)) {
+                countDeleted(copy);
+            } else {
+                errorFiles.push_back(copy);
+                errorText += copy->deleteErrorDesc + separator;
+                kept.push_back(copy);
+            }
+        }
+        group->childrens = std::move(kept);
+        if (group->childrens.size() < 2) removedGroups.push_back(i);
+    }
+    for (auto it = removedGroups.rbegin(); it != removedGroups.rend(); ++it)
+        allCategory->childrens.erase(allCategory->childrens.begin() + static_cast<std::ptrdiff_t>(*it));
+    for (const auto& [key, entry] : links) {
+        if (entry.deleted >= entry.count) deleted += entry.size;
+    }
+
+    for (std::size_t i = 0; i < allCategory->childrens.size(); ++i) {
+        const auto& group = allCategory->childrens[i];
+        group->setFinderID(static_cast<std::int64_t>(i));
+        group->state = 0;
+        group->size = 0;
+        for (std::size_t j = 0; j < group->childrens.size(); ++j) {
+            const auto& copy = group->childrens[j];
+            copy->state = 0;
+            copy->parentFinderID = static_cast<std::int64_t>(i);
+            copy->setFinderID(static_cast<std::int64_t>(j));
+            group->size += copy->size;
+        }
+    }
+
+    const auto kinds = rebuildKinds(allCategory, childrenCateogryDict());
+    std::int64_t total = 0;
+    for (const auto& group : allCategory->childrens) {
+        total += group->size;
+        if (group->childrens.empty()) continue;
+        const auto& first = group->childrens.front();
+        if (first->fileKind == static_cast<std::int64_t>(FilesKind::Folder)) {
+            fileUnder(kinds, static_cast<std::int64_t>(DuplicateKind::Other), group);
+            fileUnder(kinds, static_cast<std::int64_t>(DuplicateKind::Folder), group);
+        } else {
+            for (std::int64_t kind : sortFile(first)) fileUnder(kinds, kind, group);
+        }
+    }
+    allCategory->size = total;
+    return {deleted, std::move(errorFiles), std::move(errorText)};
+}
+
+void DuplicateScanService::scanTestAProDuplicate(const FeatureInformationPtr& featureInfo,
+                                                 const std::vector<URL>& scanPaths, Progress progress,
+                                                 ShowPercent showPercent, SingleDone, Done,
+                                                 const std::shared_ptr<SerialGCDService>& dispatch) {
+    // The type description is left out: records do not keep it, and asking would sniff every file.
+    const URLResourceKeySet keys{URLResourceKey::LocalizedName, URLResourceKey::FileSize,
+                                 URLResourceKey::EffectiveIcon, URLResourceKey::IsRegularFile,
+                                 URLResourceKey::IsDirectory,   URLResourceKey::IsPackage,
+                                 URLResourceKey::Path};
+    const std::int64_t limit = limitSize() * 1024;
+    std::vector<URL> children;
+    for (const URL& url : scanPaths) {
+        DirectoryEnumerator enumerator(withoutTrailingSlashes(url.path()), kListing);
+        while (const auto* entry = enumerator.next()) children.push_back(URL::fileURL(entry->path, entry->isDirectory()));
+    }
+    if (children.empty() || featureInfo->categoryInfo.empty()) return;
+
+    struct Count {
+        std::size_t finished = 0;  // changed only in runs on `dispatch`
+        std::size_t total = 0;
+    };
+    auto count = std::make_shared<Count>();
+    count->total = children.size();
+    Filter filter = [limit](const URLResourceValues& values, DirectoryEnumerator* enumerator) {
+        if (!values.isDirectory.value_or(true)) return values.fileSize.value_or(0) >= limit;
+        if (!values.path) return false;
+        const std::string type = ContentTypes::shared().identifierForFile(*values.path, true, false, false);
+        if (type.find("public.folder") == std::string::npos && enumerator) enumerator->skipDescendants();
+        return false;
+    };
+    auto singleDones = [dispatch, count](RecordsMap, TotalsMap) {
+        dispatch->globalThrowFailSafetyRunRetrying(
+            [count] {
+                if (++count->finished == count->total) syslog(LOG_INFO, "%s", "QVTest Scan Done");
+            },
+            [](JThreadSatefy::THREADRUNERROR) {});
+    };
+    Progress reportProgress = progress ? std::move(progress) : Progress([](const std::string&, std::int64_t) {});
+    ShowPercent reportPercent = showPercent ? std::move(showPercent) : ShowPercent([](float) {});
+    const CategoryInformationPtr category = featureInfo->categoryInfo.front();
+    for (const URL& child : children) {
+        platform::dispatch::globalQueue(QoS::Default)->async(
+            [featureInfo, child, keys, reportProgress, reportPercent, filter, singleDones, dispatch, category] {
+                getListFromUrls(featureInfo, {child}, 0, keys, EnumerationOptions::None, featureInfo->finderID,
+                                reportProgress, reportPercent, filter, singleDones, dispatch, category, false);
+            });
+    }
+}
+
+namespace {
+
+// A Duplicate clean tidies its category through sortCategory.
+[[maybe_unused]] const bool registeredRegrouper = [] {
+    CleanRegroupers::update([](CleanRegroupers& regroupers) {
+        regroupers.duplicate = [](const CategoryInformationPtr& category) {
+            auto [bytes, errorFiles, errorText] = DuplicateScanService::sortCategory(category);
+            RegroupResult result;
+            result.deleteSize = bytes;
+            result.errorFiles = std::move(errorFiles);
+            result.errorText = std::move(errorText);
+            return result;
+        };
+    });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace kelvra
