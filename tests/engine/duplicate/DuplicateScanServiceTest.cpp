@@ -191,6 +191,9 @@ TEST_F(DuplicateTest, AScanFilesFileAndFolderGroupsUnderTheirKinds) {
     file("scan/t/F/sub/deep.txt", 25, 'r');
     file("scan/t/F2/in.txt", 20, 'q');
     file("scan/t/F2/sub/deep.txt", 25, 'r');
+    // Files of duplicate folders are left out of the file groups by path; odd names must match too.
+    file("scan/t/F/sp ace%41\xc3\xa9#?.txt", 5, 'w');
+    file("scan/t/F2/sp ace%41\xc3\xa9#?.txt", 5, 'w');
     std::string other(50, 'n');
     dir.write("scan/t/n1", other);
     other.back() = 'N';
@@ -251,7 +254,7 @@ TEST_F(DuplicateTest, AScanFilesFileAndFolderGroupsUnderTheirKinds) {
         }
         if (group->childrens.front()->title == "F") {
             EXPECT_EQ(group->fileKind, static_cast<std::int64_t>(kelvra::FilesKind::Folder));
-            EXPECT_EQ(group->size, 2 * 45) << "a folder copy weighs the files its key covers";
+            EXPECT_EQ(group->size, 2 * 50) << "a folder copy weighs the files its key covers";
         }
     }
     const auto& pictures = (*result->childrenCateogry)[4];
