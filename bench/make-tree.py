@@ -4,11 +4,90 @@ MAX_SIZE bytes, leaf folder d placed under one folder per level, level i holding
 The first level is named "top", the ones below it "mid". A marker <dir>.complete beside the tree
 records the parameters, so a tree is made once and made again only when they change.
 
+With --duplicates SEED it makes the duplicate benchmark's tree instead (see make_duplicate_tree).
+
 Usage: make-tree.py DIR --folders N --files N --max-size N --levels M [M ...]
+       make-tree.py DIR --duplicates SEED --folders N --files N --max-size N --big N --copied-folders N
 """
 import argparse
 import os
+import random
 import shutil
+
+
+def make_duplicate_tree(root, seed, files, folders, big, copied_folders, max_size):
+    """A seeded tree for the duplicate benchmark: `files` files of 1 KiB to `max_size` bytes in `folders`
+    folders (20 % of them copies in groups of 2 to 4, one copy in ten a hard link; 5 % sharing a size
+    with another file but not its content, half of those differing only in the last byte), `big`
+    files of 32 to 256 MiB under big/ (every second one duplicated) and `copied_folders` folders
+    copied whole under copies/."""
+    rng = random.Random(seed)
+    tops = max(1, folders // 100)
+    folder_paths = [os.path.join(root, "t%02d" % (d % tops), "f%04d" % d) for d in range(folders)]
+    for path in folder_paths:
+        os.makedirs(path, exist_ok=True)
+
+    def content(size, key):
+        return random.Random("%d-%s" % (seed, key)).randbytes(size)
+
+    def place(index):
+        return os.path.join(folder_paths[rng.randrange(folders)], "file%06d.dat" % index)
+
+    def write(path, data):
+        with open(path, "wb") as out:
+            out.write(data)
+
+    index = 0
+    copies_left = files * 20 // 100
+    while copies_left >= 2:
+        members = min(rng.randint(2, 4), copies_left)
+        size = rng.randint(1024, max_size)
+        data = content(size, "group%d" % index)
+        first = place(index)
+        write(first, data)
+        index += 1
+        for _ in range(members - 1):
+            path = place(index)
+            if rng.random() < 0.1:
+                os.link(first, path)
+            else:
+                write(path, data)
+            index += 1
+        copies_left -= members
+    near = files * 5 // 100
+    for pair in range(near // 2):
+        size = rng.randint(1024, max_size)
+        data = content(size, "near%d" % pair)
+        write(place(index), data)
+        index += 1
+        if pair % 2 == 0:
+            other = data[:-1] + bytes([(data[-1] + 1) % 256])
+        else:
+            other = content(size, "other%d" % pair)
+        write(place(index), other)
+        index += 1
+    while index < files:
+        size = rng.randint(1024, max_size)
+        write(place(index), content(size, "unique%d" % index))
+        index += 1
+
+    os.makedirs(os.path.join(root, "big"), exist_ok=True)
+    for b in range(big):
+        size = rng.randint(32, 256) * 1024 * 1024
+        path = os.path.join(root, "big", "big%02d.bin" % b)
+        with open(path, "wb") as out:
+            block_rng = random.Random("%d-big%d" % (seed, b))
+            left = size
+            while left > 0:
+                chunk = min(left, 4 * 1024 * 1024)
+                out.write(block_rng.randbytes(chunk))
+                left -= chunk
+        if b % 2 == 0:
+            shutil.copyfile(path, os.path.join(root, "big", "big%02d-copy.bin" % b))
+
+    os.makedirs(os.path.join(root, "copies"), exist_ok=True)
+    for c, source in enumerate(rng.sample(folder_paths, min(copied_folders, folders))):
+        shutil.copytree(source, os.path.join(root, "copies", "c%02d" % c), copy_function=shutil.copyfile)
 
 
 def main():
@@ -17,17 +96,33 @@ def main():
     parser.add_argument("--folders", type=int, required=True)
     parser.add_argument("--files", type=int, required=True)
     parser.add_argument("--max-size", type=int, required=True)
-    parser.add_argument("--levels", type=int, nargs="+", required=True)
+    parser.add_argument("--levels", type=int, nargs="+")
+    parser.add_argument("--duplicates", type=int, metavar="SEED")
+    parser.add_argument("--big", type=int, default=0)
+    parser.add_argument("--copied-folders", type=int, default=0)
     args = parser.parse_args()
+    if args.duplicates is None and not args.levels:
+        parser.error("--levels is required without --duplicates")
 
     marker = args.dir.rstrip("/") + ".complete"
-    recipe = "folders %d files %d max-size %d levels %s\n" % (
-        args.folders, args.files, args.max_size, " ".join(map(str, args.levels)))
+    if args.duplicates is None:
+        recipe = "folders %d files %d max-size %d levels %s\n" % (
+            args.folders, args.files, args.max_size, " ".join(map(str, args.levels)))
+    else:
+        recipe = "duplicates %d folders %d files %d max-size %d big %d copied-folders %d\n" % (
+            args.duplicates, args.folders, args.files, args.max_size, args.big, args.copied_folders)
     if os.path.isfile(marker) and open(marker).read() == recipe:
         return
     shutil.rmtree(args.dir, ignore_errors=True)
     if os.path.exists(marker):
         os.remove(marker)
+
+    if args.duplicates is not None:
+        make_duplicate_tree(args.dir, args.duplicates, args.files, args.folders, args.big, args.copied_folders,
+                            args.max_size)
+        with open(marker, "w") as out:
+            out.write(recipe)
+        return
 
     def width(count):
         return len(str(max(count - 1, 1)))

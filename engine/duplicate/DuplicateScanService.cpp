@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
@@ -49,6 +50,8 @@ constexpr std::int64_t kTotalSteps = 4;
 // Same-size files above this are first told apart by their first and last blocks.
 constexpr std::int64_t kSampleBlock = 4096;
 constexpr std::int64_t kSampleThreshold = 4 * kSampleBlock;
+// Same-size files from this size on are hashed in parallel.
+constexpr std::int64_t kParallelHashSize = 4 * 1024 * 1024;
 
 struct Statics {
     std::mutex mutex;
@@ -510,11 +513,30 @@ std::vector<std::pair<std::string, DuplicateInfo>> hashSizeGroup(Run& run, const
     } else {
         for (const auto& inode : inodes) candidates.push_back(&inode);
     }
-    for (const Inode* inode : candidates) {
-        if (run.stopped()) return found;
-        auto digest = run.digests.digest(inode->key, inode->links.front()->path.path());
-        if (!digest) continue;
-        for (const DuplicateInfo* link : inode->links) found.emplace_back(*digest, *link);
+    std::vector<std::optional<std::string>> digests(candidates.size());
+    const auto digestOf = [&run, &candidates, &digests](std::size_t i) {
+        if (!run.stopped()) digests[i] = run.digests.digest(candidates[i]->key, candidates[i]->links.front()->path.path());
+    };
+    if (size >= kParallelHashSize && candidates.size() > 1) {
+        // Large files are read side by side: one of them is the longest single step of a scan.
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::size_t left = candidates.size();
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            platform::dispatch::globalQueue(run.qos)->async([&, i] {
+                digestOf(i);
+                std::lock_guard lock(mutex);
+                if (--left == 0) finished.notify_one();
+            });
+        }
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&left] { return left == 0; });
+    } else {
+        for (std::size_t i = 0; i < candidates.size(); ++i) digestOf(i);
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!digests[i]) continue;
+        for (const DuplicateInfo* link : candidates[i]->links) found.emplace_back(*digests[i], *link);
     }
     return found;
 }

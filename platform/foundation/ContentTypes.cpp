@@ -182,7 +182,7 @@ ContentTypes::ContentTypes() {
 }
 
 ContentTypes::~ContentTypes() {
-    if (magic_ != nullptr) magic_close(static_cast<magic_t>(magic_));
+    for (void* handle : magicPool_) magic_close(static_cast<magic_t>(handle));
 }
 
 bool ContentTypes::isPackageExtension(std::string_view extension) {
@@ -245,20 +245,41 @@ std::string ContentTypes::identifierForFile(const std::string& path, bool isDire
 }
 
 std::string ContentTypes::sniff(const std::string& path) const {
-    std::lock_guard lock(magicMutex_);
-    if (!magicTried_) {
-        magicTried_ = true;
-        magic_t handle = magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
+    magic_t handle = nullptr;
+    {
+        std::unique_lock lock(magicMutex_);
+        magicReturned_.wait(lock, [this] {
+            return magicFailed_ || !magicPool_.empty() || magicHandles_ < kMagicHandles;
+        });
+        if (magicFailed_) return {};
+        if (!magicPool_.empty()) {
+            handle = static_cast<magic_t>(magicPool_.back());
+            magicPool_.pop_back();
+        } else {
+            ++magicHandles_;
+        }
+    }
+    if (handle == nullptr) {
+        handle = magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
         if (handle != nullptr && magic_load(handle, nullptr) != 0) {
             magic_close(handle);
             handle = nullptr;
         }
-        magic_ = handle;
+        if (handle == nullptr) {
+            std::lock_guard lock(magicMutex_);
+            magicFailed_ = true;
+            magicReturned_.notify_all();
+            return {};
+        }
     }
-    if (magic_ == nullptr) return {};
-    const char* mime = magic_file(static_cast<magic_t>(magic_), path.c_str());
-    if (mime == nullptr) return {};
-    return identifierForMimeType(mime);
+    const char* mime = magic_file(handle, path.c_str());
+    std::string identifier = mime == nullptr ? std::string() : identifierForMimeType(mime);
+    {
+        std::lock_guard lock(magicMutex_);
+        magicPool_.push_back(handle);
+    }
+    magicReturned_.notify_one();
+    return identifier;
 }
 
 std::vector<std::string> ContentTypes::tree(const std::string& identifier) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -67,10 +69,15 @@ private:
     std::unordered_map<std::string, std::string> byExtension_;
     std::unordered_map<std::string, std::string> byMimeType_;
 
-    // libmagic handles are not thread-safe; one handle serves every caller under this mutex.
+    // libmagic handles are not thread-safe: each sniff takes a handle of its own from this pool and
+    // gives it back, so a few sniffs run side by side. A handle holds the whole loaded database,
+    // so the pool stays small and callers wait for a handle beyond that.
+    static constexpr std::size_t kMagicHandles = 4;
     mutable std::mutex magicMutex_;
-    mutable void* magic_ = nullptr;
-    mutable bool magicTried_ = false;
+    mutable std::condition_variable magicReturned_;
+    mutable std::vector<void*> magicPool_;  // idle handles, guarded by magicMutex_
+    mutable std::size_t magicHandles_ = 0;  // handles made, guarded by magicMutex_
+    mutable bool magicFailed_ = false;      // guarded by magicMutex_
 };
 
 }  // namespace platform::foundation

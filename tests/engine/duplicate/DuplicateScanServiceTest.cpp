@@ -307,6 +307,21 @@ TEST_F(DuplicateTest, LinksOfOneInodeAreCopiesWithTheirIdentity) {
     EXPECT_EQ(links, (std::map<std::string, std::uint64_t>{{"first", 2}, {"second", 2}, {"third", 1}}));
 }
 
+TEST_F(DuplicateTest, LargeFilesOfOneSizeAreGroupedByTheirWholeContent) {
+    const std::size_t size = 5 * 1024 * 1024;
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 % 251);
+    dir.write("scan/big/one", content);
+    dir.write("scan/big/two", content);
+    dir.write("scan/big/three", content);
+    content[size / 2] ^= 1;  // same first and last blocks, other content
+    dir.write("scan/big/middle", content);
+    Delivery delivery;
+    const auto result = scan({dir.path() / "scan" / "big"}, delivery);
+    EXPECT_EQ(groups(result), (std::vector<std::vector<std::string>>{{"scan/big/one", "scan/big/three", "scan/big/two"}}));
+    EXPECT_EQ(delivery.bytes, 3 * static_cast<std::int64_t>(size));
+}
+
 TEST_F(DuplicateTest, AStopAtEachStageEndsWithOneDoneAndPublishesNothing) {
     file("scan/s/F/a", 30, 'a');
     file("scan/s/F2/a", 30, 'a');

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "TempDir.h"
 
@@ -107,4 +110,24 @@ TEST(ContentTypes, ExtensionOfAName) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ContentTypes::extensionOf(c.path), c.extension);
     }
+}
+
+TEST(ContentTypes, ContentIsSniffedRightFromManyThreadsAtOnce) {
+    testsupport::TempDir dir;
+    dir.write("noext-pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n");
+    dir.write("noext-text", "just some words\nand another line\n");
+    const ContentTypes& types = ContentTypes::shared();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 12; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                const bool pdf = (t + i) % 2 == 0;
+                const auto found = types.identifierForPath((dir.path() / (pdf ? "noext-pdf" : "noext-text")).string());
+                if (found != (pdf ? "com.adobe.pdf" : "public.plain-text")) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

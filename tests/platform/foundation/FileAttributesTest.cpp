@@ -56,6 +56,15 @@ TEST(FileAttributes, KindsSizesAndFlagsWithoutFollowingLinks) {
     EXPECT_FALSE(FileAttributes::read((dir.path() / "missing").string()));
 }
 
+TEST(FileAttributes, LinkCountOfTheInode) {
+    testsupport::TempDir dir;
+    const auto first = dir.write("first", "x");
+    EXPECT_EQ(FileAttributes::read(first.string())->status().linkCount, 1u);
+    fs::create_hard_link(first, dir.path() / "second");
+    EXPECT_EQ(FileAttributes::read(first.string())->status().linkCount, 2u);
+    EXPECT_EQ(FileAttributes::read((dir.path() / "second").string())->status().linkCount, 2u);
+}
+
 TEST(FileAttributes, DatesAndAllocatedSize) {
     testsupport::TempDir dir;
     const fs::path sparse = dir.path() / "sparse";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,6 +102,18 @@ TEST(Volumes, ParsesMountInfoAndSkipsPseudoFileSystems) {
         ASSERT_TRUE(volume);
         EXPECT_EQ(volume->mountPoint, l.mountPoint);
     }
+}
+
+TEST(Volumes, FileSystemsByDeviceKeepPseudoMountsToo) {
+    const auto types = Volumes::fileSystemsByDevice(kMountInfo);
+    EXPECT_EQ(types.at(makedev(0, 5)), "proc");
+    EXPECT_EQ(types.at(makedev(0, 20)), "sysfs");
+    EXPECT_EQ(types.at(makedev(8, 17)), "vfat");
+    EXPECT_TRUE(Volumes::isPseudoFileSystem(types.at(makedev(0, 25))));
+    EXPECT_EQ(types.count(makedev(9, 9)), 0u);
+    struct stat proc {};
+    ASSERT_EQ(::stat("/proc", &proc), 0);
+    EXPECT_EQ(Volumes::fileSystemsByDevice().at(proc.st_dev), "proc") << "the live table knows /proc";
 }
 
 TEST(Volumes, LiveTableHasAMainVolumeWithFreshCapacity) {
