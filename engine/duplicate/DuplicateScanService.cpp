@@ -10,6 +10,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -50,8 +51,10 @@ constexpr std::int64_t kTotalSteps = 4;
 // Same-size files above this are first told apart by their first and last blocks.
 constexpr std::int64_t kSampleBlock = 4096;
 constexpr std::int64_t kSampleThreshold = 4 * kSampleBlock;
-// Same-size files from this size on are hashed in parallel.
-constexpr std::int64_t kParallelHashSize = 4 * 1024 * 1024;
+// A few same-size files are compared byte by byte; more are hashed, in parallel from this size on.
+constexpr std::size_t kMostCompared = 4;
+constexpr std::int64_t kLargeFileSize = 4 * 1024 * 1024;
+constexpr std::size_t kCompareChunk = 1024 * 1024;
 
 struct Statics {
     std::mutex mutex;
@@ -132,17 +135,17 @@ struct InodeKeyHash {
     }
 };
 
-// Digests of one scan, one read per inode: a file met by the folder stage and again by the file
-// stage, or through several hard links, is read once.
+// Digests the folder stage made, so that the file stage reads none of those files again. The file
+// stage only looks digests up: it meets each inode once.
 class DigestCache {
 public:
-    std::optional<std::string> digest(const InodeKey& key, const std::string& path) {
+    std::optional<std::string> digest(const InodeKey& key, const std::string& path, bool remember) {
         {
             std::lock_guard lock(mutex_);
             if (auto found = digests_.find(key); found != digests_.end()) return found->second;
         }
         std::optional<std::string> digest = FileHashUnit::shard().hashFile(path);
-        if (digest) {
+        if (digest && remember) {
             std::lock_guard lock(mutex_);
             digests_.emplace(key, *digest);
         }
@@ -361,20 +364,26 @@ DuplicateScanService::SizeTable groupFolders(const Run& run, const DuplicateScan
     return grouped;
 }
 
+void mergeTables(DuplicateScanService::SizeTable& into, DuplicateScanService::SizeTable& from) {
+    if (into.empty()) {
+        into.swap(from);
+        return;
+    }
+    for (auto& [size, records] : from) {
+        auto& list = into[size];
+        list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    }
+    from.clear();
+}
+
 void backTrackingFinish(const std::shared_ptr<Run>& run, std::shared_ptr<WalkTables> tables) {
     run->merge(run->dispatch, [run, tables] {
         if (run->stopped()) {
             run->stop();
             return;
         }
-        for (auto& [size, records] : tables->files) {
-            auto& list = run->fileSizeDict[size];
-            list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
-        }
-        for (auto& [size, records] : tables->folders) {
-            auto& list = run->folderSizeDict[size];
-            list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
-        }
+        mergeTables(run->fileSizeDict, tables->files);
+        mergeTables(run->folderSizeDict, tables->folders);
         if (++run->finishedRoots != run->roots.size()) return;
         DuplicateScanService::SizeTable grouped = groupFolders(*run, run->folderSizeDict);
         run->folderSizeDict.clear();
@@ -432,7 +441,7 @@ DuplicateScanService::FolderDigest folderDigest(const std::string& folder, Run* 
         }
         if (status.type == FileType::Directory) continue;
         if (status.type != FileType::Regular || (run && run->stopped())) return result;
-        std::optional<std::string> digest = run ? run->digests.digest({status.device, status.inode}, entry->path)
+        std::optional<std::string> digest = run ? run->digests.digest({status.device, status.inode}, entry->path, true)
                                                 : FileHashUnit::shard().hashFile(entry->path);
         if (!digest) return result;
         result.key += *digest;
@@ -475,54 +484,87 @@ std::optional<std::string> readSample(const std::string& path, std::int64_t size
     return sample;
 }
 
-// Digests of one size group's files, each inode read once; files that cannot share their content
-// with another file of the group are left out unread where the first and last blocks tell.
-std::vector<std::pair<std::string, DuplicateInfo>> hashSizeGroup(Run& run, const Analysis& analysis,
-                                                                 const std::vector<DuplicateInfo>& records) {
-    struct Inode {
-        InodeKey key;
-        std::vector<const DuplicateInfo*> links;
-        std::string sample;
-    };
-    std::vector<Inode> inodes;
-    std::unordered_map<InodeKey, std::size_t, InodeKeyHash> positions;
-    std::size_t members = 0;
-    for (const auto& record : records) {
-        if (analysis.excludedFiles.count(record.path.path()) > 0) continue;
-        ++members;
-        const InodeKey key{record.device, record.inode};
-        auto [found, added] = positions.emplace(key, inodes.size());
-        if (added) inodes.push_back({key, {}, {}});
-        inodes[found->second].links.push_back(&record);
-    }
-    std::vector<std::pair<std::string, DuplicateInfo>> found;
-    if (members < 2 || run.stopped()) return found;
+struct Inode {
+    InodeKey key;
+    std::vector<const DuplicateInfo*> links;
+};
+using Found = std::vector<std::pair<std::string, DuplicateInfo>>;
 
-    std::vector<const Inode*> candidates;
-    const std::int64_t size = records.front().fileSize;
-    if (inodes.size() > 1 && size > kSampleThreshold) {
-        std::map<std::string, std::vector<Inode*>> bySample;
-        for (auto& inode : inodes) {
-            if (run.stopped()) return found;
-            auto sample = readSample(inode.links.front()->path.path(), size);
-            if (sample) bySample[*sample].push_back(&inode);
-        }
-        for (const auto& [sample, part] : bySample) {
-            if (part.size() > 1 || part.front()->links.size() > 1) candidates.insert(candidates.end(), part.begin(), part.end());
-        }
-    } else {
-        for (const auto& inode : inodes) candidates.push_back(&inode);
+void addLinks(const std::string& key, const Inode& inode, Found& found) {
+    for (const DuplicateInfo* link : inode.links) found.emplace_back(key, *link);
+}
+
+// Whether two open files of one size hold the same bytes, read side by side up to the first
+// difference.
+bool sameBytes(const Run& run, const std::string& first, const std::string& second) {
+    const int a = FileHashUnit::openRegularFile(first);
+    if (a < 0) return false;
+    const int b = FileHashUnit::openRegularFile(second);
+    if (b < 0) {
+        ::close(a);
+        return false;
     }
-    std::vector<std::optional<std::string>> digests(candidates.size());
-    const auto digestOf = [&run, &candidates, &digests](std::size_t i) {
-        if (!run.stopped()) digests[i] = run.digests.digest(candidates[i]->key, candidates[i]->links.front()->path.path());
+    std::vector<char> left(kCompareChunk), right(kCompareChunk);
+    bool same = true;
+    for (;;) {
+        if (run.stopped()) {
+            same = false;
+            break;
+        }
+        const ssize_t got = ::read(a, left.data(), left.size());
+        const ssize_t other = got <= 0 ? got : ::read(b, right.data(), static_cast<std::size_t>(got));
+        if (got < 0 || other != got || (got > 0 && std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0)) {
+            same = false;
+            break;
+        }
+        if (got == 0) {
+            char extra = 0;
+            same = ::read(b, &extra, 1) == 0;
+            break;
+        }
+    }
+    ::close(a);
+    ::close(b);
+    return same;
+}
+
+// A few files: compared byte by byte, which finds the groups their digests would (and never puts two
+// different files in one) at a fraction of the cost of digesting them.
+void compareContents(const Run& run, const std::vector<const Inode*>& part, std::int64_t, Found& found) {
+    std::vector<std::vector<const Inode*>> classes;
+    for (const Inode* inode : part) {
+        const std::string path = inode->links.front()->path.path();
+        bool placed = false;
+        for (auto& members : classes) {
+            if (sameBytes(run, members.front()->links.front()->path.path(), path)) {
+                members.push_back(inode);
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) classes.push_back({inode});
+    }
+    for (const auto& members : classes) {
+        std::size_t links = 0;
+        for (const Inode* inode : members) links += inode->links.size();
+        if (links < 2) continue;
+        const std::string key = "content:" + std::to_string(members.front()->key.device) + ":" +
+                                std::to_string(members.front()->key.inode);
+        for (const Inode* inode : members) addLinks(key, *inode, found);
+    }
+}
+
+// Whole-file MD5 of each inode; large files are read side by side.
+void digestContents(Run& run, const std::vector<const Inode*>& part, bool parallel, Found& found) {
+    std::vector<std::optional<std::string>> digests(part.size());
+    const auto digestOf = [&run, &part, &digests](std::size_t i) {
+        if (!run.stopped()) digests[i] = run.digests.digest(part[i]->key, part[i]->links.front()->path.path(), false);
     };
-    if (size >= kParallelHashSize && candidates.size() > 1) {
-        // Large files are read side by side: one of them is the longest single step of a scan.
+    if (parallel && part.size() > 1) {
         std::mutex mutex;
         std::condition_variable finished;
-        std::size_t left = candidates.size();
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
+        std::size_t left = part.size();
+        for (std::size_t i = 0; i < part.size(); ++i) {
             platform::dispatch::globalQueue(run.qos)->async([&, i] {
                 digestOf(i);
                 std::lock_guard lock(mutex);
@@ -532,11 +574,59 @@ std::vector<std::pair<std::string, DuplicateInfo>> hashSizeGroup(Run& run, const
         std::unique_lock lock(mutex);
         finished.wait(lock, [&left] { return left == 0; });
     } else {
-        for (std::size_t i = 0; i < candidates.size(); ++i) digestOf(i);
+        for (std::size_t i = 0; i < part.size(); ++i) digestOf(i);
     }
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!digests[i]) continue;
-        for (const DuplicateInfo* link : candidates[i]->links) found.emplace_back(*digests[i], *link);
+    // Every copy of a content has this size, so a digest met once here is met nowhere else.
+    std::map<std::string, std::size_t> links;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (digests[i]) links[*digests[i]] += part[i]->links.size();
+    }
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (digests[i] && links[*digests[i]] > 1) addLinks(*digests[i], *part[i], found);
+    }
+}
+
+// Digests of one size group's files, each inode read once; files that cannot share their content
+// with another file of the group are left out unread where the first and last blocks tell.
+std::vector<std::pair<std::string, DuplicateInfo>> hashSizeGroup(Run& run, const Analysis& analysis,
+                                                                 const std::vector<DuplicateInfo>& records) {
+    std::vector<Inode> inodes;
+    std::unordered_map<InodeKey, std::size_t, InodeKeyHash> positions;
+    std::size_t members = 0;
+    for (const auto& record : records) {
+        if (analysis.excludedFiles.count(record.path.path()) > 0) continue;
+        ++members;
+        const InodeKey key{record.device, record.inode};
+        auto [found, added] = positions.emplace(key, inodes.size());
+        if (added) inodes.push_back({key, {}});
+        inodes[found->second].links.push_back(&record);
+    }
+    std::vector<std::pair<std::string, DuplicateInfo>> found;
+    if (members < 2 || run.stopped()) return found;
+
+    // Inodes that may share their content, in parts of equal first and last blocks.
+    std::vector<std::vector<const Inode*>> parts;
+    const std::int64_t size = records.front().fileSize;
+    if (inodes.size() > 1 && size > kSampleThreshold) {
+        std::map<std::string, std::vector<const Inode*>> bySample;
+        for (const auto& inode : inodes) {
+            if (run.stopped()) return found;
+            auto sample = readSample(inode.links.front()->path.path(), size);
+            if (sample) bySample[*sample].push_back(&inode);
+        }
+        for (auto& [sample, part] : bySample) {
+            if (part.size() > 1 || part.front()->links.size() > 1) parts.push_back(std::move(part));
+        }
+    } else {
+        parts.emplace_back();
+        for (const auto& inode : inodes) parts.back().push_back(&inode);
+    }
+    for (const auto& part : parts) {
+        if (part.size() <= kMostCompared) {
+            compareContents(run, part, size, found);
+        } else {
+            digestContents(run, part, size >= kLargeFileSize, found);
+        }
     }
     return found;
 }
@@ -566,6 +656,7 @@ void handleFile(const std::shared_ptr<Run>& run, const std::shared_ptr<Analysis>
                 [run, analysis, found] {
                     for (auto& [digest, record] : *found) analysis->fileDigests[digest].push_back(std::move(record));
                     if (++analysis->fileGroupsFinished != analysis->fileGroupCount) return;
+                    DuplicateScanService::SizeTable().swap(analysis->files);
                     DuplicateScanService::organizeDataForDuplicate(std::move(analysis->fileDigests),
                                                                    std::move(analysis->folderKeys), run);
                 },

@@ -307,19 +307,32 @@ TEST_F(DuplicateTest, LinksOfOneInodeAreCopiesWithTheirIdentity) {
     EXPECT_EQ(links, (std::map<std::string, std::uint64_t>{{"first", 2}, {"second", 2}, {"third", 1}}));
 }
 
-TEST_F(DuplicateTest, LargeFilesOfOneSizeAreGroupedByTheirWholeContent) {
-    const std::size_t size = 5 * 1024 * 1024;
-    std::string content(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 % 251);
-    dir.write("scan/big/one", content);
-    dir.write("scan/big/two", content);
-    dir.write("scan/big/three", content);
-    content[size / 2] ^= 1;  // same first and last blocks, other content
-    dir.write("scan/big/middle", content);
-    Delivery delivery;
-    const auto result = scan({dir.path() / "scan" / "big"}, delivery);
-    EXPECT_EQ(groups(result), (std::vector<std::vector<std::string>>{{"scan/big/one", "scan/big/three", "scan/big/two"}}));
-    EXPECT_EQ(delivery.bytes, 3 * static_cast<std::int64_t>(size));
+TEST_F(DuplicateTest, SameSizeFilesAreGroupedByTheirWholeContentFewOrMany) {
+    // A few files of one size are compared, more are digested (large ones side by side); the
+    // groups are the same either way.
+    struct Case {
+        std::string name;
+        std::size_t size;
+        int others;  // same first and last blocks, one byte in the middle differs
+    };
+    for (const auto& c : std::vector<Case>{{"few small", 3000, 1}, {"many small", 3000, 3},
+                                           {"few large", 5 * 1024 * 1024, 1}, {"many large", 5 * 1024 * 1024, 2}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "scan/" + std::to_string(c.size) + "-" + std::to_string(c.others);
+        std::string content(c.size, '\0');
+        for (std::size_t i = 0; i < c.size; ++i) content[i] = static_cast<char>(i * 131 % 251);
+        for (const std::string name : {"one", "two", "three"}) dir.write(folder + "/" + name, content);
+        for (int k = 0; k < c.others; ++k) {
+            std::string other = content;
+            other[c.size / 2 + static_cast<std::size_t>(k)] ^= 1;
+            dir.write(folder + "/other" + std::to_string(k), other);
+        }
+        Delivery delivery;
+        const auto result = scan({dir.path() / folder}, delivery);
+        EXPECT_EQ(groups(result),
+                  (std::vector<std::vector<std::string>>{{folder + "/one", folder + "/three", folder + "/two"}}));
+        EXPECT_EQ(delivery.bytes, 3 * static_cast<std::int64_t>(c.size));
+    }
 }
 
 TEST_F(DuplicateTest, AStopAtEachStageEndsWithOneDoneAndPublishesNothing) {
