@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "WaitExposed.h"
 #include "kit/OutlineView.h"
 
 namespace {
@@ -97,16 +98,6 @@ struct Rows : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
         return newRowViews ? new RowView() : nullptr;
     }
 };
-
-// Until the window is exposed nothing paints: wait for it so pages are really drawn.
-void waitExposed(QWidget& widget) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && timer.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    QApplication::processEvents();
-}
 
 // Milliseconds per scroll of `step` pixels (a page, or a few rows as a wheel turn does), each
 // followed by a repaint; starts again from the top when the end is reached.

@@ -56,7 +56,8 @@ std::string underRootPrefix(const std::string& text) {
     static const std::string filePrefix = "file://";
     const std::string prefix = platform::foundation::KnownLocations::rootPrefix();
     if (prefix.empty() || prefix == "/" || text.rfind(filePrefix + "/", 0) != 0) return text;
-    const std::string encodedHome = URL::percentEncodePath(platform::foundation::KnownLocations::home()) + "/";
+    const std::string encodedHome =
+        URL::percentEncodePath(platform::foundation::KnownLocations::home()) + "/";
     const std::string path = text.substr(filePrefix.size());
     if (path.rfind(encodedHome, 0) == 0) return text;
     return filePrefix + URL::percentEncodePath(prefix) + path;
@@ -91,16 +92,17 @@ CategoryInformationPtr readCategory(const PropertyList& entry, const FeatureInfo
         logCatalogue("skipped a category of feature " + feature->title + " that lacks a required key");
         return nullptr;
     }
-    return std::make_shared<CategoryInformation>(*status, *finder, *title, *image, 0, *description, kindOf(*type),
-                                                 readURLs(entry), std::vector<FileInformationPtr>{}, feature,
-                                                 std::any(), 0, false);
+    return std::make_shared<CategoryInformation>(
+        *status, *finder, *title, *image, 0, *description, kindOf(*type), readURLs(entry),
+        std::vector<FileInformationPtr>{}, feature, std::any(), 0, false);
 }
 
-CategoryInformationPtr makeSpecialCategory(const std::string& title, std::int64_t finderID, CategoryInfomationKind kind,
+CategoryInformationPtr makeSpecialCategory(const std::string& title, std::int64_t finderID,
+                                           CategoryInfomationKind kind,
                                            const FeatureInformationPtr& feature) {
-    return std::make_shared<CategoryInformation>(0, finderID, title, "", 0, "", static_cast<std::int64_t>(kind),
-                                                 std::vector<URL>{}, std::vector<FileInformationPtr>{}, feature,
-                                                 std::any(), 0, false);
+    return std::make_shared<CategoryInformation>(
+        0, finderID, title, "", 0, "", static_cast<std::int64_t>(kind), std::vector<URL>{},
+        std::vector<FileInformationPtr>{}, feature, std::any(), 0, false);
 }
 
 FeatureInformationPtr readFeature(const PropertyList& entry, const ModuleInformationPtr& module) {
@@ -113,8 +115,9 @@ FeatureInformationPtr readFeature(const PropertyList& entry, const ModuleInforma
         logCatalogue("skipped a feature of module " + module->title + " that lacks a required key");
         return nullptr;
     }
-    auto feature = std::make_shared<FeatureInformation>(*finder, *status, *image, *title, *description,
-                                                        std::vector<CategoryInformationPtr>{}, module, std::any());
+    auto feature =
+        std::make_shared<FeatureInformation>(*finder, *status, *image, *title, *description,
+                                             std::vector<CategoryInformationPtr>{}, module, std::any());
     std::vector<CategoryInformationPtr> categories;
     for (const PropertyList& categoryEntry : arrayOf(entry, "category")) {
         if (auto category = readCategory(categoryEntry, feature)) categories.push_back(std::move(category));
@@ -140,7 +143,7 @@ FeatureInformationPtr readFeature(const PropertyList& entry, const ModuleInforma
     return feature;
 }
 
-ModuleInformationPtr readModule(const PropertyList& entry) {
+ModuleInformationPtr readModule(const PropertyList& entry, CatalogueReport* report) {
     const auto finder = integerOf(entry, "finder");
     const auto title = textOf(entry, "title");
     const auto image = textOf(entry, "image");
@@ -148,15 +151,22 @@ ModuleInformationPtr readModule(const PropertyList& entry) {
     const auto version = textOf(entry, "version");
     const auto type = textOf(entry, "type");
     const PropertyList* features = entry.get("module");
-    if (!entry.isDictionary() || !finder || !title || !image || !description || !version || !type || !features ||
-        !features->isArray()) {
+    if (!entry.isDictionary() || !finder || !title || !image || !description || !version || !type ||
+        !features || !features->isArray()) {
         logCatalogue("skipped a module that lacks a required key");
+        if (report) report->skippedModules.push_back(finder);
         return nullptr;
     }
     auto module = std::make_shared<ModuleInformation>(*finder, *title, *type, *image, *description, *version,
                                                       std::vector<FeatureInformationPtr>{});
+    std::size_t position = 0;
     for (const PropertyList& featureEntry : *features->array()) {
-        if (auto feature = readFeature(featureEntry, module)) module->featureInfo.push_back(std::move(feature));
+        if (auto feature = readFeature(featureEntry, module)) {
+            module->featureInfo.push_back(std::move(feature));
+        } else if (report) {
+            report->firstSkippedFeature.try_emplace(*finder, position);
+        }
+        ++position;
     }
     return module;
 }
@@ -164,27 +174,40 @@ ModuleInformationPtr readModule(const PropertyList& entry) {
 }  // namespace
 
 std::vector<ModuleInformationPtr> ModuleInformation::getModule(const std::string& moduleFile) {
+    return getModule(moduleFile, nullptr);
+}
+
+std::vector<ModuleInformationPtr> ModuleInformation::getModule(const std::string& moduleFile,
+                                                               CatalogueReport* report) {
     std::vector<ModuleInformationPtr> modules;
     const auto catalogue = PropertyList::readFile(moduleFile);
     if (!catalogue || !catalogue->isDictionary()) {
         logCatalogue("cannot read " + moduleFile);
+        if (report) report->unreadable = true;
         return modules;
     }
     for (const auto& [key, entry] : *catalogue->dictionary()) {
-        if (auto module = readModule(entry)) modules.push_back(std::move(module));
+        if (auto module = readModule(entry, report)) modules.push_back(std::move(module));
     }
     std::stable_sort(modules.begin(), modules.end(),
-                     [](const ModuleInformationPtr& a, const ModuleInformationPtr& b) { return a->finderID < b->finderID; });
+                     [](const ModuleInformationPtr& a, const ModuleInformationPtr& b) {
+                         return a->finderID < b->finderID;
+                     });
     return modules;
 }
 
 std::vector<ModuleInformationPtr> ModuleInformation::getModule() {
+    return getModule(nullptr);
+}
+
+std::vector<ModuleInformationPtr> ModuleInformation::getModule(CatalogueReport* report) {
     const auto path = platform::foundation::Bundle::main().resourcePath("Feature", "plist");
     if (!path) {
         logCatalogue("the main bundle has no Feature.plist");
+        if (report) report->unreadable = true;
         return {};
     }
-    return getModule(*path);
+    return getModule(*path, report);
 }
 
 std::string ModuleInformation::updateModuleURL(const std::string& text) {

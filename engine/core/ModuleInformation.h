@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,11 +11,22 @@
 
 namespace kelvra {
 
+// What a catalogue reading skipped. A skipped entry shifts the positions after it, so a caller that
+// picks records by position must not trust those positions.
+struct CatalogueReport {
+    bool unreadable = false;
+    // The finderID of each skipped module, nothing when the skipped entry had none.
+    std::vector<std::optional<std::int64_t>> skippedModules;
+    // Module finderID to the catalogue position of its first skipped feature.
+    std::map<std::int64_t, std::size_t> firstSkippedFeature;
+};
+
 // One module of the rule catalogue (Feature.plist) with its features.
 class ModuleInformation {
 public:
     ModuleInformation(std::int64_t finderID, std::string title, std::string type, ImageName image,
-                      std::string description, std::string version, std::vector<FeatureInformationPtr> featureInfo)
+                      std::string description, std::string version,
+                      std::vector<FeatureInformationPtr> featureInfo)
         : finderID(finderID),
           title(std::move(title)),
           type(std::move(type)),
@@ -28,8 +41,12 @@ public:
     // categories sorted by finderID. A missing or unreadable file gives an empty list; an entry
     // that lacks a required key (or has it with the wrong type) is skipped; both are logged.
     static std::vector<ModuleInformationPtr> getModule(const std::string& moduleFile);
+    // The same, telling `report` (when given) what was skipped.
+    static std::vector<ModuleInformationPtr> getModule(const std::string& moduleFile,
+                                                       CatalogueReport* report);
     // The main bundle's Feature.plist.
     static std::vector<ModuleInformationPtr> getModule();
+    static std::vector<ModuleInformationPtr> getModule(CatalogueReport* report);
     // Every "file://~/" becomes a file URL text of the account's home folder followed by "/".
     static std::string updateModuleURL(const std::string& text);
 

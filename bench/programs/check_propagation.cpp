@@ -1,0 +1,233 @@
+// Ticks and unticks a category of 100,000 files (1,000 folders of 100) offscreen, shown in the kit's
+// OutlineView and propagated by the Doing screen base ("kit"), or in QTreeView over a
+// QStandardItemModel whose check states are set item by item, children before their parents by the
+// same roll-up rule, and repainted ("tree"). Prints the time of each pass to its done handler and the
+// refresh of the visible rows, and the longest gap of a 5 ms GUI-thread timer during the passes, as
+// key=value lines; bench/check_propagation.sh runs both and prints the ratios.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Model/QVCategoryModel.h"
+#include "kit/MainQueuePump.h"
+#include "WaitExposed.h"
+#include "kit/OutlineView.h"
+#include "platform/dispatch/Dispatch.h"
+
+using kelvra::FileInformation;
+using kelvra::FileInformationPtr;
+
+namespace {
+
+constexpr int kFolders = 1000;
+constexpr int kFiles = 100;
+constexpr int kRowHeight = 20;
+
+// The longest gap between two ticks of a 5 ms timer on the GUI thread while it runs.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start();
+    }
+    double stop() {
+        timer_.stop();
+        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+FileInformationPtr record(const std::string& name, const kelvra::CategoryInformationPtr& category,
+                          const FileInformationPtr& parent) {
+    return std::make_shared<FileInformation>(
+        0, 0, 0, name, "", 10, kelvra::Date{}, *platform::foundation::URL::parse("file:///b/" + name), "",
+        true, false, std::any(), std::vector<FileInformationPtr>{}, category, 0, 0, parent);
+}
+
+kelvra::CategoryInformationPtr makeCategory() {
+    auto category = std::make_shared<kelvra::CategoryInformation>(
+        0, 0, "bench", "", std::int64_t{kFolders} * kFiles * 10, "", 1,
+        std::vector<platform::foundation::URL>{}, std::vector<FileInformationPtr>{}, nullptr, std::any(), 0,
+        false);
+    for (int f = 0; f < kFolders; ++f) {
+        auto folder = record("folder" + std::to_string(f), category, nullptr);
+        for (int i = 0; i < kFiles; ++i) {
+            folder->childrens.push_back(record("file" + std::to_string(i), category, folder));
+        }
+        category->childrens.push_back(std::move(folder));
+    }
+    return category;
+}
+
+class Cell : public kit::TableCellView {
+public:
+    Cell() : label(new QLabel(this)) { label->setGeometry(4, 0, 400, kRowHeight); }
+    QLabel* label;
+};
+
+QString text(const FileInformation& file) {
+    return QStringLiteral("[%1] %2").arg(file.state.load()).arg(QString::fromStdString(file.title));
+}
+
+struct Rows : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
+    kelvra::CategoryInformationPtr category;
+    static FileInformation* file(const kit::OutlineItem& item) {
+        return static_cast<FileInformation*>(item.get());
+    }
+    int numberOfChildren(kit::OutlineView&, const kit::OutlineItem& item) override {
+        return static_cast<int>(item ? file(item)->childrens.size() : category->childrens.size());
+    }
+    kit::OutlineItem child(kit::OutlineView&, int index, const kit::OutlineItem& item) override {
+        return item ? file(item)->childrens[static_cast<size_t>(index)]
+                    : category->childrens[static_cast<size_t>(index)];
+    }
+    bool isItemExpandable(kit::OutlineView&, const kit::OutlineItem& item) override {
+        return !file(item)->childrens.empty();
+    }
+    QWidget* viewFor(kit::OutlineView& outline, const kit::TableColumn*,
+                     const kit::OutlineItem& item) override {
+        auto* cell = static_cast<Cell*>(outline.makeView(QStringLiteral("Cell"), this));
+        cell->label->setText(text(*file(item)));
+        return cell;
+    }
+};
+
+void print(const char* mode, double tickMs, double untickMs, double stallMs) {
+    std::printf("mode=%s\nrows=%d\ntick_ms=%.2f\nuntick_ms=%.2f\nstall_ms=%.2f\n", mode,
+                kFolders * (kFiles + 1), tickMs, untickMs, stallMs);
+}
+
+int runKit() {
+    kit::MainQueuePump::install();
+    Rows rows;
+    rows.category = makeCategory();
+    kit::OutlineView outline;
+    outline.addTableColumn({QStringLiteral("title"), 400});
+    outline.setRowHeight(kRowHeight);
+    outline.registerCellFactory(QStringLiteral("Cell"), [] { return new Cell(); });
+    outline.setDataSource(&rows);
+    outline.setDelegate(&rows);
+    outline.resize(500, 800);
+    outline.show();
+    waitExposed(outline);
+    outline.expandItem(nullptr);
+    outline.reloadData();
+    for (const auto& folder : rows.category->childrens) outline.expandItem(folder);
+
+    FeatureDoingViewController screen;
+    const auto node = std::make_shared<QVCategoryModel>(rows.category);
+    auto pass = [&](std::int64_t state) {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        screen.categoryCheckHandler(node, state, [&] {
+            // The visible rows show the new states.
+            for (int row = 0; row < outline.numberOfRows(); ++row) {
+                if (auto* cell = static_cast<Cell*>(outline.view(0, row, false))) {
+                    cell->label->setText(text(*Rows::file(outline.itemAtRow(row))));
+                }
+            }
+            outline.viewport()->repaint();
+            done = true;
+        });
+        while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+    StallMeter meter;
+    meter.start();
+    const double tick = pass(1);
+    const double untick = pass(0);
+    print("kit", tick, untick, meter.stop());
+    return 0;
+}
+
+int runTree() {
+    const auto category = makeCategory();
+    QStandardItemModel model;
+    std::vector<std::pair<QStandardItem*, std::vector<QStandardItem*>>> items;
+    for (const auto& folder : category->childrens) {
+        auto* parent = new QStandardItem(QString::fromStdString(folder->title));
+        parent->setCheckable(true);
+        std::vector<QStandardItem*> children;
+        for (const auto& file : folder->childrens) {
+            auto* child = new QStandardItem(QString::fromStdString(file->title));
+            child->setCheckable(true);
+            parent->appendRow(child);
+            children.push_back(child);
+        }
+        items.emplace_back(parent, std::move(children));
+        model.appendRow(parent);
+    }
+    QTreeView tree;
+    tree.setHeaderHidden(true);
+    tree.setModel(&model);
+    tree.expandAll();
+    tree.resize(500, 800);
+    tree.show();
+    waitExposed(tree);
+
+    auto pass = [&](Qt::CheckState state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (auto& [parent, children] : items) {
+            int on = 0, off = 0;
+            for (auto* child : children) {
+                child->setCheckState(state);
+                on += child->checkState() == Qt::Checked;
+                off += child->checkState() == Qt::Unchecked;
+            }
+            const int n = static_cast<int>(children.size());
+            parent->setCheckState(on == n ? Qt::Checked : off == n ? Qt::Unchecked : Qt::PartiallyChecked);
+        }
+        tree.viewport()->repaint();
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+    StallMeter meter;
+    meter.start();
+    const double tick = pass(Qt::Checked);
+    QApplication::processEvents();
+    const double untick = pass(Qt::Unchecked);
+    QApplication::processEvents();
+    print("tree", tick, untick, meter.stop());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const char* mode = argc > 1 ? argv[1] : "kit";
+    if (std::strcmp(mode, "tree") == 0) return runTree();
+    if (std::strcmp(mode, "kit") == 0) return runKit();
+    std::fprintf(stderr, "usage: check_propagation kit|tree\n");
+    return 2;
+}
