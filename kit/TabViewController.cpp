@@ -70,13 +70,14 @@ bool TabViewController::transition(int from, int to, std::function<void(int)> co
 
     QWidget* container = view();
     QWidget* toView = target->view();
-    const int width = container->width();
     const int sign = direction == SlideDirection::Forward ? 1 : -1;
+    const QPoint step = axis_ == SlideAxis::Horizontal ? QPoint(sign * container->width(), 0)
+                                                       : QPoint(0, sign * container->height());
     if (toView->parentWidget() != container) {
         toView->setParent(container);
     }
     const QRect home = container->rect();
-    toView->setGeometry(home.translated(sign * width, 0));
+    toView->setGeometry(home.translated(step));
     if (toView != fromView) {
         toView->show();
     }
@@ -86,7 +87,7 @@ bool TabViewController::transition(int from, int to, std::function<void(int)> co
     if (toView != fromView) {
         auto* out = new QPropertyAnimation(fromView, "pos", group);
         out->setDuration(durationMs_);
-        out->setEndValue(home.topLeft() - QPoint(sign * width, 0));
+        out->setEndValue(home.topLeft() - step);
         group->addAnimation(out);
     }
     auto* in = new QPropertyAnimation(toView, "pos", group);

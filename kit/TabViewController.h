@@ -10,6 +10,8 @@ class QParallelAnimationGroup;
 namespace kit {
 
 enum class SlideDirection { Forward, Backward };
+// Horizontal pages enter from the right going forward; vertical pages enter from below.
+enum class SlideAxis { Horizontal, Vertical };
 
 // Shows one child controller's view at a time (the child at selectedTabViewItemIndex) and slides
 // between children. Main thread only.
@@ -34,6 +36,9 @@ public:
     // Sends viewWillAppear to the selected child, so it refreshes without an appearance cycle.
     void updateCurrentChildrenView();
 
+    SlideAxis transitionAxis() const { return axis_; }
+    void setTransitionAxis(SlideAxis axis) { axis_ = axis; }
+
     // Slide duration; tests shorten it.
     void setTransitionDuration(int milliseconds) { durationMs_ = milliseconds; }
 
@@ -47,6 +52,7 @@ private:
     int selectedIndex_ = 0;
     int visibleIndex_ = 0;  // the page on show; leads selectedIndex_ by one turn after a slide
     int durationMs_ = 250;
+    SlideAxis axis_ = SlideAxis::Horizontal;
     bool transitioning_ = false;
     std::optional<SlideDirection> lastDirection_;
 };

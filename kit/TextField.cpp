@@ -21,7 +21,8 @@ const QString kEllipsis = QStringLiteral("\u2026");
 QVector<int> graphemeBoundaries(const QString& text) {
     QVector<int> result;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype position = 0; position >= 0; position = finder.toNextBoundary()) result.push_back(int(position));
+    for (qsizetype position = 0; position >= 0; position = finder.toNextBoundary())
+        result.push_back(int(position));
     if (result.isEmpty() || result.back() != text.size()) result.push_back(int(text.size()));
     return result;
 }
@@ -32,7 +33,8 @@ AttributedString ellipsisLike(const AttributedString& text, int index) {
     return ellipsis;
 }
 
-AttributedString elidedCandidate(const AttributedString& text, const QVector<int>& bounds, int kept, LineBreakMode mode) {
+AttributedString elidedCandidate(const AttributedString& text, const QVector<int>& bounds, int kept,
+                                 LineBreakMode mode) {
     const int clusters = int(bounds.size()) - 1;
     AttributedString result;
     if (mode == LineBreakMode::TruncatingHead) {
@@ -102,7 +104,8 @@ double contrastRatio(const QColor& a, const QColor& b) {
         const auto channel = [](double value) {
             return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
     };
     const double la = luminance(a);
     const double lb = luminance(b);
@@ -137,11 +140,14 @@ AttributedString TextField::withOwnAttributes(const QString& text) const {
 
 void TextField::setStringValue(const QString& text) {
     value_ = withOwnAttributes(text);
+    // Screen readers hear what the field shows, as the target platform's labels report it.
+    setAccessibleName(value_.string());
     refresh();
 }
 
 void TextField::setAttributedStringValue(const AttributedString& value) {
     value_ = value;
+    setAccessibleName(value_.string());
     refresh();
 }
 
@@ -307,7 +313,7 @@ void TextField::paintEvent(QPaintEvent*) {
     option.setAlignment(toQtAlignment(alignment));
     const bool wraps = !singleLine_ && (lineBreakMode_ == LineBreakMode::WordWrapping ||
                                         lineBreakMode_ == LineBreakMode::CharWrapping);
-    option.setWrapMode(!wraps                                              ? QTextOption::NoWrap
+    option.setWrapMode(!wraps                                          ? QTextOption::NoWrap
                        : lineBreakMode_ == LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
                                                                        : QTextOption::WordWrap);
     layout.setTextOption(option);

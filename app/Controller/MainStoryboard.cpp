@@ -1,7 +1,31 @@
 #include "Controller/MainStoryboard.h"
 
+#include "Controller/MainTabViewController.h"
+#include "Controller/MainViewController.h"
+#include "Controller/MainWindowController.h"
+#include "Util/SettingInfo.h"
 #include "View/Window/MainWindow.h"
 #include "kit/Builder.h"
+
+namespace {
+
+MainViewController* makeMainViewController() {
+    auto* content = new MainViewController();
+    auto* switcher = new MainTabViewController();
+    for (const std::string& entry : SettingInfo::getArray("featureItems")) {
+        const QString name = QString::fromStdString(entry);
+        kit::ViewController* container = kit::Builder::shared().instantiateController(name);
+        if (!container) {
+            container = new kit::ViewController();
+        }
+        container->setTitle(name);
+        switcher->addChildViewController(container);
+    }
+    content->addChildViewController(switcher);
+    return content;
+}
+
+}  // namespace
 
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
@@ -13,4 +37,16 @@ void registerMainStoryboard() {
             return window;
         });
     }
+    if (!builder.hasController(QStringLiteral("MainViewController"))) {
+        builder.registerController(QStringLiteral("MainViewController"),
+                                   [] { return makeMainViewController(); });
+    }
+}
+
+MainWindowController* instantiateMainWindowController() {
+    registerMainStoryboard();
+    auto* controller = new MainWindowController();
+    controller->setContentViewController(
+        kit::Builder::shared().instantiateController(QStringLiteral("MainViewController")));
+    return controller;
 }

@@ -1,0 +1,239 @@
+#include "Controller/MainStoryboard.h"
+#include "Controller/MainTabViewController.h"
+#include "Controller/MainViewController.h"
+#include "Controller/MainWindowController.h"
+
+#include "../Util/LoopbackServer.h"
+#include "AppDelegate/AppDelegate.h"
+#include "ScreenGrab.h"
+#include "Service/SessionService.h"
+#include "TempDir.h"
+#include "Util/LocalizationInfo.h"
+#include "Util/PreferenceService.h"
+#include "Util/SwitchLanguageUtil.h"
+#include "Util/SwitchThemeUtil.h"
+#include "Util/UIInfo.h"
+#include "View/FeatureCellView.h"
+#include "kit/Image.h"
+#include "kit/MainQueuePump.h"
+#include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QScrollBar>
+
+#include <filesystem>
+#include <memory>
+
+using platform::foundation::PropertyList;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kLargeAndOld = QStringLiteral("Large & Old Files");
+
+// The built bundle's resources behind links, with a Setting.plist whose usage endpoint is the
+// loopback server; settings in a temporary folder; a session service; the main window shown.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path built = fs::path(KELVRA_BUNDLE_DIR) / "Contents";
+        const fs::path contents = temp_.path() / "Kelvra Virezar.app" / "Contents";
+        fs::create_directories(contents / "Resources");
+        fs::copy_file(built / "Info.plist", contents / "Info.plist");
+        for (const auto& entry : fs::directory_iterator(built / "Resources")) {
+            if (entry.path().filename() != "Setting.plist") {
+                fs::create_symlink(entry.path(), contents / "Resources" / entry.path().filename());
+            }
+        }
+        auto settings = PropertyList::readFile((built / "Resources" / "Setting.plist").string());
+        ASSERT_TRUE(settings && settings->dictionary());
+        auto dict = *settings->dictionary();
+        dict["parse_link"] = PropertyList(server_.base() + "/parse");
+        ASSERT_TRUE(PropertyList(dict).writeFile((contents / "Resources" / "Setting.plist").string(),
+                                                 PropertyList::Format::Xml));
+        platform::foundation::Bundle::setMainBundleRootForTesting(
+            (temp_.path() / "Kelvra Virezar.app").string());
+        kit::Image::setSearchDirectories({QString::fromStdString((contents / "Resources").string())});
+        kit::MainQueuePump::install();
+        app::SessionService::runningExecutablePath() = [] { return std::optional<std::string>(); };
+        AppDelegate::sessionService = std::make_shared<app::SessionService>("MACHINE-ID", "KcrEvent");
+    }
+    void TearDown() override {
+        windowController_.reset();
+        AppDelegate::sessionService.reset();
+        UIInfo::defaults().setMode(QStringLiteral("Light"));
+        platform::foundation::Bundle::setMainBundleRootForTesting("");
+    }
+
+    MainViewController* show(int height = 640) {
+        windowController_.reset(instantiateMainWindowController());
+        QWidget* window = windowController_->window();
+        window->resize(980, height);
+        windowController_->showWindow();
+        auto* content = qobject_cast<MainViewController*>(windowController_->contentViewController());
+        EXPECT_NE(content, nullptr);
+        pumpUntil([&] { return content && content->tabController; });
+        if (content && content->tabController) content->tabController->setTransitionDuration(30);
+        return content;
+    }
+    static bool pumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+        for (QDeadlineTimer deadline(milliseconds); !deadline.hasExpired();) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (done()) return true;
+        }
+        return done();
+    }
+    std::vector<std::string> openEvents() {
+        std::vector<std::string> events;
+        for (const auto& request : server_.requests()) {
+            const auto row = nlohmann::json::parse(request.body, nullptr, false);
+            if (row.is_object() && row.contains("event")) {
+                const std::string event = row["event"];
+                if (event.find(":Open") != std::string::npos) events.push_back(event);
+            }
+        }
+        return events;
+    }
+    static std::vector<FeatureCellView*> visibleCells(MainViewController& content) {
+        std::vector<FeatureCellView*> cells;
+        for (auto* cell : content.leftSideTableView->findChildren<FeatureCellView*>()) {
+            if (cell->isVisible()) cells.push_back(cell);
+        }
+        return cells;
+    }
+
+    testsupport::TempDir temp_;
+    testsupport::ScopedEnv config_{"XDG_CONFIG_HOME", (temp_.path() / "config").string()};
+    testsupport::ScopedEnv data_{"XDG_DATA_HOME", (temp_.path() / "data").string()};
+    LoopbackServer server_;
+    std::unique_ptr<MainWindowController> windowController_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ClickingARowMovesTheMarksSlidesAndRecordsTheOpenEvent) {
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(AppDelegate::controller, content);
+    ASSERT_EQ(content->featuresData.size(), 8u);
+    EXPECT_EQ(content->featuresData[0]->name, "Vantor Scan");
+    EXPECT_EQ(content->featuresData[3]->name, "Uninstaller");
+    ASSERT_EQ(content->tabController->childViewControllers().size(), 8u);
+    ASSERT_NE(content->featuresObject->cellShowing(0), nullptr);
+    EXPECT_TRUE(content->featuresObject->cellShowing(0)->isSelected());
+
+    content->cellDidClicked(2);
+    EXPECT_FALSE(content->featuresObject->cellShowing(0)->isSelected());
+    EXPECT_TRUE(content->featuresObject->cellShowing(2)->isSelected());
+    EXPECT_EQ(content->selectedFeatureIndex, 2);
+    EXPECT_TRUE(content->tabController->isTransitioning());
+    EXPECT_EQ(content->tabController->lastDirection(), kit::SlideDirection::Forward);
+    EXPECT_EQ(content->tabController->transitionAxis(), kit::SlideAxis::Vertical);
+    ASSERT_TRUE(pumpUntil([&] { return content->featuresObject->selectedIndex == 2; }));
+    EXPECT_EQ(content->tabController->selectedTabViewItemIndex(), 2);
+    EXPECT_EQ(content->featureTitle->stringValue(), LocalizationInfo::valueOf(kLargeAndOld));
+    ASSERT_TRUE(server_.waitForRequests(1));
+    EXPECT_EQ(openEvents(), std::vector<std::string>{"Large&OldFiles:Open"});
+
+    // The selected row again: no slide, no event.
+    content->cellDidClicked(2);
+    EXPECT_FALSE(content->tabController->isTransitioning());
+
+    // Down from 2 to 1, and two clicks during one slide end on the second with both completions.
+    content->cellDidClicked(1);
+    EXPECT_EQ(content->tabController->lastDirection(), kit::SlideDirection::Backward);
+    content->cellDidClicked(5);
+    ASSERT_TRUE(pumpUntil([&] { return content->featuresObject->selectedIndex == 5; }));
+    EXPECT_EQ(content->tabController->selectedTabViewItemIndex(), 5);
+    ASSERT_TRUE(server_.waitForRequests(3));
+    EXPECT_EQ(openEvents(),
+              (std::vector<std::string>{"Large&OldFiles:Open", "Privacy:Open", "SimilarImageFinder:Open"}));
+    for (auto* cell : visibleCells(*content)) {
+        EXPECT_EQ(cell->isSelected(), cell->index == 5) << cell->index;
+    }
+}
+
+TEST_F(MainWindowTest, MarksFollowTheirRowsAfterScrollingAndALanguageChange) {
+    MainViewController* content = show(640);
+    ASSERT_NE(content, nullptr);
+    // Eight rows of 94 points do not fit: scrolling reuses row views for other rows.
+    QScrollBar* bar = content->leftSideTableView->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    pumpUntil([] { return false; }, 100);
+    content->cellDidClicked(7);
+    ASSERT_TRUE(pumpUntil([&] { return content->featuresObject->selectedIndex == 7; }));
+    bar->setValue(0);
+    pumpUntil([] { return false; }, 100);
+    bar->setValue(bar->maximum());
+    pumpUntil([] { return false; }, 100);
+    for (auto* cell : visibleCells(*content)) {
+        EXPECT_EQ(cell->isSelected(), cell->index == 7) << cell->index;
+    }
+
+    SwitchLanguageUtil::changeLanguage("de");
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(content->featureTitle->stringValue(), LocalizationInfo::valueOf(QStringLiteral("Toolkit")));
+    for (auto* cell : visibleCells(*content)) {
+        EXPECT_EQ(cell->isSelected(), cell->index == 7) << cell->index;
+        EXPECT_EQ(cell->label->stringValue(),
+                  LocalizationInfo::valueOf(content->featuresData[cell->index]->name));
+        EXPECT_EQ(cell->accessibleName(), cell->label->stringValue());
+        EXPECT_EQ(cell->label->accessibleName(), cell->label->stringValue());
+    }
+    EXPECT_NE(LocalizationInfo::valueOf(kLargeAndOld), kLargeAndOld) << "the feature names are translated";
+}
+
+TEST_F(MainWindowTest, SwitcherDropsARequestFromAPageOutOfTheHierarchyAndCompletesASameTabRequest) {
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    MainTabViewController& tabs = *content->tabController;
+    std::vector<int> completed;
+    tabs.transitionView(0, 0, [&](int to) { completed.push_back(to); });
+    EXPECT_TRUE(completed.empty()) << "one turn later, not at once";
+    ASSERT_TRUE(pumpUntil([&] { return completed.size() == 1; }));
+    EXPECT_EQ(completed.front(), 0);
+
+    tabs.childViewControllers()[4]->view()->setParent(nullptr);
+    bool called = false;
+    tabs.transitionView(4, 1, [&](int) { called = true; });
+    pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(tabs.selectedTabViewItemIndex(), 0);
+}
+
+TEST_F(MainWindowTest, ScreenshotsInBothLooks) {
+    double lightness[2] = {0, 0};
+    for (bool dark : {false, true}) {
+        const QString look = dark ? "Dark" : "Light";
+        SCOPED_TRACE(look.toStdString());
+        PreferenceService::def().set(SwitchThemeUtil::userThemeKey(), dark ? 1 : 0);
+        MainViewController* content = show();
+        ASSERT_NE(content, nullptr);
+        pumpUntil([] { return false; }, 700);  // the selected row's fade
+        QWidget* window = windowController_->window();
+        const QImage image =
+            screengrab::grab(*window, "app_tests/main-window", "MainWindow-" + look + "-first");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), window->size() * image.devicePixelRatio());
+        EXPECT_FALSE(screengrab::isOneFlatColour(image));
+        lightness[dark ? 1 : 0] = screengrab::meanLightness(image);
+
+        // The selected row's background differs from its neighbour's, away from icon and title.
+        FeatureCellView* selected = content->featuresObject->cellShowing(0);
+        FeatureCellView* neighbour = content->featuresObject->cellShowing(1);
+        ASSERT_NE(selected, nullptr);
+        ASSERT_NE(neighbour, nullptr);
+        const QPoint inSelected = selected->mapTo(window, QPoint(selected->width() - 10, 6));
+        const QPoint inNeighbour = neighbour->mapTo(window, QPoint(neighbour->width() - 10, 6));
+        EXPECT_FALSE(screengrab::near(image.pixelColor(inSelected), image.pixelColor(inNeighbour), 3));
+        windowController_.reset();
+    }
+    EXPECT_LT(lightness[1], lightness[0]);
+}
