@@ -7,6 +7,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvra Virezar"));
     AppDelegate delegate;
+    AppDelegate::quitOnSignals();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [&delegate] { delegate.applicationShouldTerminate(); });
     delegate.applicationWillFinishLaunching();
     MainWindowController::showWindow();
     delegate.applicationDidFinishLaunching();

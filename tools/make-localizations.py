@@ -129,6 +129,19 @@ TEXTS = {
                 "zh-Hant": "工具箱", "zh-Hans": "工具箱", "it": "Strumenti", "ko": "도구 모음", "nl": "Gereedschap",
                 "pl": "Narzędzia", "ru": "Инструменты", "pt-PT": "Ferramentas", "pt": "Ferramentas"},
 
+    "productPage": {code: "https://www.kelvra.com/virezar/" for code in CODES},
+    "homePage": {code: "https://www.kelvra.com/" for code in CODES},
+    "helpPage": {code: "https://www.kelvra.com/virezar/help/" for code in CODES},
+    "supportPage": {code: "https://www.kelvra.com/support/" for code in CODES},
+    "privacy_policy_privacy_link": {code: "https://www.kelvra.com/privacy/" for code in CODES},
+    "privacy_policy_title": {code: "Privacy Policy" for code in CODES},
+    "privacy_policy_content": {code: "Kelvra Virezar sends anonymous usage events to help us improve it. Read the "
+                                     "privacy policy to learn what is collected and how it is used."
+                               for code in CODES},
+    "privacy_policy_first_button": {code: "Read Privacy Policy" for code in CODES},
+    "privacy_policy_second_button": {code: "Agree" for code in CODES},
+    "privacy_policy_third_button": {code: "Quit" for code in CODES},
+
 }
 
 

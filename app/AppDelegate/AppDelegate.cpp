@@ -1,13 +1,36 @@
 #include "AppDelegate/AppDelegate.h"
 
+#include "Service/SessionEvent.h"
+#include "Service/SessionService.h"
+#include "Util/LocalizationInfo.h"
 #include "Util/LogService.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
 #include "Util/ThemePalette.h"
+#include "Util/UIUtil.h"
 #include "kit/MainQueuePump.h"
+#include "kit/Workspace.h"
 #include "platform/foundation/MachineIdentifier.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QUrl>
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop reads the byte and quits.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
 
 void AppDelegate::applicationWillFinishLaunching() {
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
@@ -24,6 +47,97 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::initService() {
+    if (!sessionService) {
+        sessionService = std::make_shared<app::SessionService>(
+            platform::foundation::MachineIdentifier::current(), "KcrEvent");
+        sessionService->createSession();
+    }
     SwitchThemeUtil::initUserTheme();
     SwitchLanguageUtil::initUserLanguage();
+}
+
+void AppDelegate::applicationShouldTerminate() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    if (sessionService) {
+        sessionService->endSession(true);
+    }
+}
+
+void AppDelegate::terminate() {
+    QCoreApplication::quit();
+}
+
+void AppDelegate::quitOnSignals() {
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        terminate();
+    });
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void AppDelegate::openPage(const char* event, const char* eventInfo, const char* key, const char* function,
+                           const char* failure) {
+    if (sessionService) {
+        sessionService->addEvent(app::SessionEvent(event, eventInfo));
+    }
+    const QString text = LocalizationInfo::valueOf(QString::fromLatin1(key));
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        KELVRA_LOG_AT(spdlog::level::err, function, "{}{}", failure, text.toStdString());
+        return;
+    }
+    kit::Workspace::shared().openURL(url);
+}
+
+void AppDelegate::productPageAction() {
+    openPage("WebPage:OpenProductPage", "", "productPage", "productPageAction(_:)",
+             "ProductPage link can not open: ");
+}
+
+void AppDelegate::homePageAction() {
+    openPage("WebPage:OpenHomePage", "", "homePage", "homePageAction(_:)", "HomePage link can not open: ");
+}
+
+void AppDelegate::helpAction() {
+    openPage("WebPage:OpenHelpPage", "", "helpPage", "helpAction(_:)", "HelpPage link can not open: ");
+}
+
+void AppDelegate::supportAction() {
+    openPage("WebPage:OpenSupportPage", "TopBar", "supportPage", "supportAction(_:)",
+             "SupportPage link can not open: ");
+}
+
+void AppDelegate::showPrivacyPolicy() {
+    for (;;) {
+        const int answer =
+            UIUtil::instance().customDialog(LocalizationInfo::valueOf("privacy_policy_title"),
+                                            LocalizationInfo::valueOf("privacy_policy_content"),
+                                            LocalizationInfo::valueOf("privacy_policy_first_button"),
+                                            LocalizationInfo::valueOf("privacy_policy_second_button"),
+                                            LocalizationInfo::valueOf("privacy_policy_third_button"));
+        if (answer == 1000) {
+            const QUrl url(LocalizationInfo::valueOf("privacy_policy_privacy_link"), QUrl::StrictMode);
+            if (!url.isValid() || url.scheme().isEmpty() || !kit::Workspace::shared().openURL(url)) {
+                KELVRA_LOG_AT(spdlog::level::err, "showPrivacyPolicy()", "Fail to open PrivacyPolicy site.");
+            }
+            continue;
+        }
+        if (answer == 1002) {
+            terminate();
+        }
+        return;
+    }
 }

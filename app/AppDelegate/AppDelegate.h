@@ -28,6 +28,31 @@ public:
     void applicationWillFinishLaunching();
     // Once the main window exists: initService(), then the machine identifier goes to the log.
     void applicationDidFinishLaunching();
-    // Settles the stored theme, then the stored interface language.
+    // Creates the usage-session service (machine identifier, "KcrEvent") into `sessionService` and
+    // starts its session; then settles the stored theme and the stored interface language.
     void initService();
+    // Every way of quitting reaches this once (the last window closing and terminate() through the
+    // application's aboutToQuit, SIGTERM and SIGINT through quitOnSignals()): the session's last
+    // record is sent synchronously; later calls do nothing.
+    void applicationShouldTerminate();
+    // Asks the application to quit, which ends in applicationShouldTerminate().
+    static void terminate();
+    // Makes SIGTERM and SIGINT quit through the event loop instead of killing the process.
+    static void quitOnSignals();
+
+    // Main-menu actions: the usage event first, then the page whose address is the localized text of
+    // its key; a text that is no URL is logged and opens nothing.
+    void productPageAction();
+    void homePageAction();
+    void helpAction();
+    void supportAction();
+    // The privacy-policy alert: the first button opens the policy page and asks again, the second
+    // closes it, the third quits.
+    void showPrivacyPolicy();
+
+private:
+    void openPage(const char* event, const char* eventInfo, const char* key, const char* function,
+                  const char* failure);
+
+    bool terminated_ = false;
 };

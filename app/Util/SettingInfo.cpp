@@ -3,23 +3,36 @@
 #include "Util/LogService.h"
 #include "platform/foundation/Bundle.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 using platform::foundation::Bundle;
 using platform::foundation::PropertyList;
 
 std::optional<PropertyList::Dictionary> SettingInfo::allSettings() {
-    const auto path = Bundle::main().resourcePath("Setting", "plist");
-    if (!path) {
+    std::optional<PropertyList::Dictionary> settings;
+    if (const auto path = Bundle::main().resourcePath("Setting", "plist")) {
+        const auto root = PropertyList::readFile(*path);
+        if (root && root->dictionary()) {
+            settings = *root->dictionary();
+        } else {
+            LOG_ERROR("Setting.plist is not a dictionary: {}", *path);
+        }
+    } else {
         LOG_ERROR("Setting.plist is missing from the bundle");
-        return std::nullopt;
     }
-    const auto root = PropertyList::readFile(*path);
-    if (!root || !root->dictionary()) {
-        LOG_ERROR("Setting.plist is not a dictionary: {}", *path);
-        return std::nullopt;
+    // Tests and local runs point the endpoints elsewhere: the keys of the property list named by
+    // KELVRA_SETTINGS replace the bundle's.
+    if (const char* overridePath = std::getenv("KELVRA_SETTINGS"); overridePath && *overridePath) {
+        const auto root = PropertyList::readFile(overridePath);
+        if (root && root->dictionary()) {
+            if (!settings) settings.emplace();
+            for (const auto& [key, value] : *root->dictionary()) (*settings)[key] = value;
+        } else {
+            LOG_ERROR("KELVRA_SETTINGS names no property list dictionary: {}", overridePath);
+        }
     }
-    return *root->dictionary();
+    return settings;
 }
 
 std::string SettingInfo::getString(const std::string& valueOf) {
@@ -66,10 +79,12 @@ bool BuildInfo::isTestFlightReceipt(const std::optional<std::string>& receiptNam
 bool BuildInfo::isTestFlight() {
     // A store receipt would lie in Contents/_MASReceipt; a test distribution names it "sandboxReceipt".
     static const bool value = [] {
-        const std::filesystem::path folder = std::filesystem::path(Bundle::main().contentsPath()) / "_MASReceipt";
+        const std::filesystem::path folder =
+            std::filesystem::path(Bundle::main().contentsPath()) / "_MASReceipt";
         std::error_code error;
         for (const char* name : {"sandboxReceipt", "receipt"}) {
-            if (std::filesystem::is_regular_file(folder / name, error)) return isTestFlightReceipt(std::string(name));
+            if (std::filesystem::is_regular_file(folder / name, error))
+                return isTestFlightReceipt(std::string(name));
         }
         return isTestFlightReceipt(std::nullopt);
     }();

@@ -11,7 +11,8 @@ class SettingInfo {
 public:
     SettingInfo() = delete;
 
-    // The whole dictionary; nothing when the resource is missing or not a dictionary (logged).
+    // The whole dictionary, with the keys of the property list named by KELVRA_SETTINGS (when set)
+    // replacing the bundle's; nothing when neither can be read (logged).
     static std::optional<platform::foundation::PropertyList::Dictionary> allSettings();
     // The text under `key`, or "NULL" when it is missing or not a text.
     static std::string getString(const std::string& valueOf);

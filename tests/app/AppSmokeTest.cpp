@@ -11,6 +11,12 @@
 #include "TempDir.h"
 #include "View/Window/MainWindow.h"
 #include "kit/Builder.h"
+#include "platform/foundation/PropertyList.h"
+#include "tests/app/Util/LoopbackServer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 TEST(AppSmoke, MainWindowShowsWithItsTitle) {
     registerMainStoryboard();
@@ -36,15 +42,23 @@ TEST(AppSmoke, BundleHoldsProgramsAndInfoPlist) {
     EXPECT_TRUE(QFile::exists(contents + "/Frameworks/libKelvraFramework.so"));
 }
 
-TEST(AppSmoke, ProgramStartsOffscreenFinishesLaunchingAndKeepsRunning) {
+TEST(AppSmoke, ProgramStartsOffscreenRunsItsSessionAndEndsItOnceAtSigterm) {
     testsupport::TempDir home;
     const QString root = QString::fromStdString(home.path().string());
+    // No usage row leaves the machine: the settings point the endpoint at a loopback server.
+    LoopbackServer server;
+    const std::string settings = (home.path() / "settings.plist").string();
+    ASSERT_TRUE(platform::foundation::PropertyList(
+                    platform::foundation::PropertyList::Dictionary{
+                        {"parse_link", platform::foundation::PropertyList(server.base() + "/parse")}})
+                    .writeFile(settings, platform::foundation::PropertyList::Format::Xml));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
+    env.insert(QStringLiteral("KELVRA_SETTINGS"), QString::fromStdString(settings));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KELVRA_BUNDLE_DIR "/Contents/MacOS/Kelvra Virezar"), {});
     ASSERT_TRUE(process.waitForStarted(10000));
@@ -63,6 +77,17 @@ TEST(AppSmoke, ProgramStartsOffscreenFinishesLaunchingAndKeepsRunning) {
     EXPECT_TRUE(text.contains("applicationDidFinishLaunching(_:) - ")) << text.constData();
     // A program that fails to start its window exits at once; one that runs waits for events.
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().constData();
-    process.kill();
-    process.waitForFinished(5000);
+    ASSERT_TRUE(server.waitForRequests(1));
+
+    process.terminate();  // SIGTERM, as a session end or `kill` sends it
+    ASSERT_TRUE(process.waitForFinished(15000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    std::vector<std::string> events;
+    for (const auto& request : server.requests()) {
+        const auto row = nlohmann::json::parse(request.body, nullptr, false);
+        if (row.is_object() && row.contains("event")) events.push_back(row["event"]);
+    }
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Session:Start"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Session:End"), 1);
 }

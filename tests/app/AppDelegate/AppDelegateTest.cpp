@@ -1,16 +1,21 @@
 #include "AppDelegate/AppDelegate.h"
 
 #include "../Util/BundleFixture.h"
+#include "../Util/LoopbackServer.h"
 #include "KelvraVersion.h"
+#include "Service/SessionService.h"
 #include "Util/PreferenceService.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
+#include "kit/AlertPresenter.h"
+#include "kit/UrlOpener.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/MachineIdentifier.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <fstream>
@@ -40,7 +45,9 @@ class AppDelegateTest : public BundleFixture {};
 
 TEST_F(AppDelegateTest, StartUpRunsMainQueueBlocksInTheEventLoop) {
     std::atomic<QThread*> ranOn{nullptr};
-    const auto post = [&] { platform::dispatch::mainQueue()->async([&] { ranOn = QThread::currentThread(); }); };
+    const auto post = [&] {
+        platform::dispatch::mainQueue()->async([&] { ranOn = QThread::currentThread(); });
+    };
     post();  // before the launch: waits for the pump
     AppDelegate().applicationWillFinishLaunching();
     ASSERT_TRUE(spinUntil([&] { return ranOn.load() != nullptr; }));
@@ -63,8 +70,94 @@ TEST_F(AppDelegateTest, FinishedLaunchStoresThemeAndLanguageAndLogsTheMachine) {
     EXPECT_EQ(PreferenceService::def().integer(SwitchThemeUtil::userThemeKey()), 0);
     EXPECT_EQ(SwitchLanguageUtil::userLanguage(), derived);
 
-    const auto log = temp_.path() / "data" / KELVRA_BUNDLE_ID / "Logs" / (std::string(KELVRA_BUNDLE_ID) + ".log");
+    const auto log =
+        temp_.path() / "data" / KELVRA_BUNDLE_ID / "Logs" / (std::string(KELVRA_BUNDLE_ID) + ".log");
     const std::string line =
         "applicationDidFinishLaunching(_:) - " + platform::foundation::MachineIdentifier::current() + "\n";
     EXPECT_TRUE(spinUntil([&] { return contentOf(log).find(line) != std::string::npos; })) << contentOf(log);
+}
+
+namespace {
+
+// The fixture bundle with a Setting.plist whose usage endpoint is a loopback server, and a session
+// service that finds no other running copy.
+class SessionStartTest : public BundleFixture {
+protected:
+    void SetUp() override {
+        BundleFixture::SetUp();
+        PropertyList::Dictionary settings{{"parse_link", PropertyList(server_.base() + "/parse")},
+                                          {"app_path", PropertyList("Kelvra Virezar.app")}};
+        ASSERT_TRUE(
+            PropertyList(settings).writeFile(resources() + "/Setting.plist", PropertyList::Format::Xml));
+        app::SessionService::runningExecutablePath() = [] { return std::optional<std::string>(); };
+    }
+    void TearDown() override {
+        AppDelegate::sessionService.reset();
+        BundleFixture::TearDown();
+    }
+    std::vector<std::string> events() {
+        std::vector<std::string> names;
+        for (const auto& request : server_.requests()) {
+            const auto row = nlohmann::json::parse(request.body, nullptr, false);
+            if (row.is_object() && row.contains("event")) names.push_back(row["event"]);
+        }
+        return names;
+    }
+    LoopbackServer server_;
+};
+
+}  // namespace
+
+TEST_F(SessionStartTest, LaunchStartsTheSessionAndQuitEndsItOnce) {
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(AppDelegate::sessionService, nullptr);
+    ASSERT_TRUE(server_.waitForRequests(1));
+    EXPECT_EQ(events(), std::vector<std::string>{"Session:Start"});
+
+    delegate.applicationShouldTerminate();
+    delegate.applicationShouldTerminate();
+    EXPECT_EQ(events(), (std::vector<std::string>{"Session:Start", "Session:End"}))
+        << "the end is sent synchronously";
+}
+
+TEST_F(SessionStartTest, PageActionsRecordFirstThenOpenOnlyAddresses) {
+    addLanguage("en",
+                "\"productPage\" = \"https://pages.test/product\";\n\"helpPage\" = \"not an address\";\n");
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> guard(opener);
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    delegate.productPageAction();
+    delegate.helpAction();
+    ASSERT_TRUE(server_.waitForRequests(3));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"Session:Start", "WebPage:OpenProductPage", "WebPage:OpenHelpPage"}));
+    ASSERT_EQ(opener->opened.size(), 1u);
+    EXPECT_EQ(opener->opened[0], QUrl("https://pages.test/product"));
+    const auto log =
+        temp_.path() / "data" / KELVRA_BUNDLE_ID / "Logs" / (std::string(KELVRA_BUNDLE_ID) + ".log");
+    EXPECT_TRUE(spinUntil([&] {
+        return contentOf(log).find("helpAction(_:) - HelpPage link can not open: not an address") !=
+               std::string::npos;
+    })) << contentOf(log);
+}
+
+TEST_F(SessionStartTest, PrivacyPolicyAsksAgainAfterOpeningThePolicy) {
+    addLanguage("en",
+                "\"privacy_policy_privacy_link\" = \"https://pages.test/privacy\";\n"
+                "\"privacy_policy_first_button\" = \"Read\";\n");
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> openerGuard(opener);
+    auto alerts = std::make_shared<kit::ScriptedAlertPresenter>();
+    kit::ScopedService<kit::AlertPresenter> alertGuard(alerts);
+    alerts->enqueue(1000);
+    alerts->enqueue(1001);
+    AppDelegate().showPrivacyPolicy();
+    ASSERT_EQ(alerts->shown().size(), 2u);
+    EXPECT_EQ(alerts->shown()[0].buttons.value(0), "Read");
+    ASSERT_EQ(opener->opened.size(), 1u);
+    EXPECT_EQ(opener->opened[0], QUrl("https://pages.test/privacy"));
 }
