@@ -43,11 +43,15 @@ void AppDelegate::applicationDidFinishLaunching() {
             finishLaunching();
         } else if (trayWaited_.elapsed() >= trayWait.count()) {
             trayPoll_.stop();
-            LOG_INFO("Helper program launched");
-            terminate();
+            quitWithoutTray();
         }
     });
     trayPoll_.start();
+}
+
+void AppDelegate::quitWithoutTray() {
+    LOG_INFO("Helper program launched");
+    terminate();
 }
 
 void AppDelegate::finishLaunching() {

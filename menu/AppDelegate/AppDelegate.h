@@ -56,6 +56,7 @@ public:
 
 private:
     void finishLaunching();
+    void quitWithoutTray();
 
     std::filesystem::path root_;
     std::unique_ptr<DistributedNotification::Observer> killObserver_;

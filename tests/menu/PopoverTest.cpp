@@ -6,12 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "../app/ScreenFixture.h"
 #include "../crash/RawHttpServer.h"
+#include "LogLines.h"
 #include "Controller/SystemInfoMonitorViewController.h"
 #include "KelvraVersion.h"
 #include "Service/SystemStatus/VolumeInfo.h"
@@ -69,16 +68,6 @@ protected:
         pump();
         return *controller_;
     }
-    static int logLines(const std::string& text) {
-        LogService().log->flush();
-        std::ifstream file(LogService().logPath);
-        std::stringstream all;
-        all << file.rdbuf();
-        int count = 0;
-        for (size_t at = all.str().find(text); at != std::string::npos; at = all.str().find(text, at + 1)) ++count;
-        return count;
-    }
-
     testsupport::TempDir root_;
     std::unique_ptr<SystemInfoMonitorViewController> controller_;
 };

@@ -6,6 +6,7 @@
 
 #include "../app/ScreenFixture.h"
 #include "AppDelegate/AppDelegate.h"
+#include "LogLines.h"
 #include "Controller/SystemInfoMonitorViewController.h"
 #include "MenuInfo.h"
 #include "Util/DistributedNotification.h"
@@ -109,13 +110,18 @@ TEST_F(Tray, NoTrayQuitsAfterTheWait) {
     static_cast<kit::FakeTrayIcon*>(delegate.statusItem.get())->available = false;
     delegate.trayWait = std::chrono::milliseconds(50);
     delegate.quitApplication = [this] { ++quits_; };
+    const int launched = logLines("Helper program launched");
+    const int terminated = logLines("Helper program terminated");
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(pumpUntil([&] { return quits_ == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return logLines("Helper program launched") == launched + 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return logLines("Helper program terminated") == terminated + 1; }));
     EXPECT_FALSE(trays_->made.back()->visible);
 }
 
 TEST_F(Tray, KillSignalFromTheMainApplicationQuits) {
     auto delegate = launch();
+    const int terminated = logLines("Helper program terminated");
     const QString name = QStringLiteral("Kill ") + menu::menuBundleIdentifier();
     DistributedNotification::post(name, QStringLiteral("com.kelvra.Other"));
     DistributedNotification::post(QStringLiteral("Kill com.kelvra.KelvraZadirorMenuX"), QLatin1String(menu::mainAppIdentifier));
@@ -123,6 +129,7 @@ TEST_F(Tray, KillSignalFromTheMainApplicationQuits) {
     ASSERT_TRUE(pumpUntil([&] { return quits_ > 0; }));
     pump();
     EXPECT_EQ(quits_, 1);
+    EXPECT_TRUE(pumpUntil([&] { return logLines("Helper program terminated") == terminated + 1; }));
 }
 
 TEST_F(Tray, UninstallerHandOffOpensTheRemovedApplicationsOnlyForTheActionButton) {
