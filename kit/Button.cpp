@@ -91,22 +91,13 @@ QSizeF Button::titleSize() const {
     return {attributedStringWidth(title_, font()), height};
 }
 
-QSize Button::fittedImageSize(const QSize& room) const {
-    QSize size = image_.size();
-    if (imageScaling_ == ImageScaling::ProportionallyDown &&
-        (size.width() > room.width() || size.height() > room.height())) {
-        size.scale(room, Qt::KeepAspectRatio);
-    }
-    return size;
-}
-
 QRect Button::imageRect() const {
     if (!drawsImage()) return {};
     const QSizeF text = titleSize();
     const int textWidth = int(std::ceil(text.width()));
     const int spacing = textWidth > 0 ? kImageSpacing : 0;
     const QSize room(std::max(0, width() - textWidth - spacing), height());
-    const QSize size = fittedImageSize(room);
+    const QSize size = scaledImageSize(image_.size(), room, imageScaling_);
     const int contentWidth = size.width() + spacing + textWidth;
     const int left = (width() - contentWidth) / 2;
     return {QPoint(left, (height() - size.height()) / 2), size};

@@ -10,8 +10,6 @@ namespace kit {
 
 // Where a button draws its image relative to its title.
 enum class ImagePosition : int { NoImage = 0, ImageOnly = 1, ImageLeft = 2 };
-// How an image larger than the button is fitted; a smaller one is never enlarged.
-enum class ImageScaling : int { ProportionallyDown = 0, None = 1 };
 
 // The base of the custom buttons. It owns its root layer (ensureLayer answers it) and paints the
 // layer tree first, then its image and attributed title over it. The title is plain text, never markup,
@@ -58,7 +56,6 @@ private:
     bool drawsImage() const;
     bool drawsTitle() const;
     QSizeF titleSize() const;
-    QSize fittedImageSize(const QSize& room) const;
 
     LayerPtr layer_;
     AttributedString title_;

@@ -151,4 +151,15 @@ QPixmap Image::pixmap(const QSize& size, qreal devicePixelRatio) const {
     return icon_.pixmap(size, devicePixelRatio);
 }
 
+QSize scaledImageSize(const QSize& natural, const QSize& room, ImageScaling scaling) {
+    QSize size = natural;
+    const bool larger = size.width() > room.width() || size.height() > room.height();
+    if (scaling == ImageScaling::ProportionallyUpOrDown || (scaling == ImageScaling::ProportionallyDown && larger)) {
+        size.scale(room, Qt::KeepAspectRatio);
+    } else if (scaling == ImageScaling::AxesIndependently) {
+        size = room;
+    }
+    return size;
+}
+
 }  // namespace kit

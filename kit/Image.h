@@ -8,6 +8,13 @@
 
 namespace kit {
 
+// How an image is fitted into the room it is drawn in, with the toolkit's raw values. Proportional modes
+// keep the aspect ratio; ProportionallyDown never enlarges.
+enum class ImageScaling : int { ProportionallyDown = 0, AxesIndependently = 1, None = 2, ProportionallyUpOrDown = 3 };
+
+// The drawn size of an image of `natural` size in `room` under `scaling`.
+QSize scaledImageSize(const QSize& natural, const QSize& room, ImageScaling scaling);
+
 // A named bundle image (or an image loaded from a file). A name the bundle lacks gives a null image that
 // still answers its name, so a screen's choice of image can be checked without the artwork.
 class Image {

@@ -1,0 +1,24 @@
+#include "Data&DD/ToolkitCategoryInfoDD.h"
+
+#include "kit/Backgrounds.h"
+
+void ToolkitCategoryInfoDD::setCellView(CategoryInfoCellView* cell, const QVCategoryModelPtr& info, int row) {
+    const auto& category = info->categoryInformation;
+    kit::ensureLayer(cell->backgroundView);
+    cell->isNoImage = false;
+    showLoaded(cell);
+    cell->normalBackGroundColor = QStringLiteral("ToolKitPanelBackgroundColor");
+    cell->setSize(byteCount(category->size));
+    if (!category->childrens.empty() && category->childrens.front() && cell->categoryIcon) {
+        // Decoded at the first paint, at the drawn size.
+        cell->categoryIcon->setImageByReference(QString::fromStdString(category->childrens.front()->url.path()));
+    }
+    if (cell->categoryTitle) {
+        cell->categoryTitle->setUsesSingleLineMode(true);
+        cell->categoryTitle->setLineBreakMode(kit::LineBreakMode::TruncatingHead);
+        cell->categoryTitle->setStringValue(QString::fromStdString(category->title));
+    }
+    const bool selected = row == currentIndex;
+    cell->changeStatus(selected);
+    if (cell->checkButton) cell->checkButton->changeImage(selected, int(category->state.load()));
+}
