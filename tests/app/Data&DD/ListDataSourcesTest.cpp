@@ -41,6 +41,13 @@ std::vector<std::string> titles(const std::vector<FileInformationPtr>& rows) {
     return out;
 }
 
+// One column the cells fill, the list as its data source and delegate.
+void attach(kit::TableView& table, CategoryInfoDD& list) {
+    table.addTableColumn({"category", 258});
+    table.setDataSource(&list);
+    table.setDelegate(&list);
+}
+
 struct FilterRecorder : FilterDataDelegate {
     std::vector<bool> told;
     void filterDataHandler(bool state) override { told.push_back(state); }
@@ -92,9 +99,7 @@ TEST_F(ControlsTest, CategoryListDrawsLoadingEmptyAndSelectedRows) {
     list.currentIndex = 0;
 
     kit::TableView table;
-    table.addTableColumn({"category", 258});
-    table.setDataSource(&list);
-    table.setDelegate(&list);
+    attach(table, list);
     place(table, QRect(0, 0, 260, 160));
     table.reloadData();
     QTest::qWait(20);
@@ -126,9 +131,7 @@ TEST_F(ControlsTest, VariantsFillTheirRowsFromTheRecord) {
     apps.data = {live, empty};
     empty->categoryInformation->size = 0;
     kit::TableView table;
-    table.addTableColumn({"category", 258});
-    table.setDataSource(&apps);
-    table.setDelegate(&apps);
+    attach(table, apps);
     place(table, QRect(0, 0, 260, 120));
     table.reloadData();
     auto* first = qobject_cast<CategoryInfoCellView*>(table.view(0, 0, false));
@@ -144,7 +147,7 @@ TEST_F(ControlsTest, VariantsFillTheirRowsFromTheRecord) {
     loading->isLoading = true;
     pictures.data = {loading};
     table.setDataSource(&pictures);
-    table.setDelegate(&pictures);
+    table.setDelegate(&pictures);  // same column
     table.reloadData();
     auto* row = qobject_cast<CategoryInfoCellView*>(table.view(0, 0, false));
     ASSERT_TRUE(row);
@@ -230,9 +233,7 @@ TEST_F(ControlsTest, ListsDrawTheCurrentRowsAndFileRowsInBothLooks) {
         categories.reloadData({category("User Cache", 300, 1), category("System Log", 200, 2), category("Trash", 100, 3)});
         categories.currentIndex = 1;
         kit::TableView table;
-        table.addTableColumn({"category", 258});
-        table.setDataSource(&categories);
-        table.setDelegate(&categories);
+        attach(table, categories);
         place(table, QRect(0, 0, 260, 150));
         table.reloadData();
         QTest::qWait(20);
