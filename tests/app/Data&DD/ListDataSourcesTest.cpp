@@ -230,7 +230,8 @@ TEST_F(ControlsTest, ListsDrawTheCurrentRowsAndFileRowsInBothLooks) {
     for (const bool dark : {false, true}) {
         setLook(dark);
         CategoryInfoDD categories({}, 46, {});
-        categories.reloadData({category("User Cache", 300, 1), category("System Log", 200, 2), category("Trash", 100, 3)});
+        categories.reloadData(
+            {category("User Cache Files", 300, 1), category("System Log Files", 200, 2), category("Trash", 100, 3)});
         categories.currentIndex = 1;
         kit::TableView table;
         attach(table, categories);
@@ -242,6 +243,11 @@ TEST_F(ControlsTest, ListsDrawTheCurrentRowsAndFileRowsInBothLooks) {
         const QColor rest = UIInfo::defaults().nsColor("MainWindowBackgroundColor");
         EXPECT_TRUE(screengrab::near(image.pixelColor(120, 46 + 3), selected, 2));
         EXPECT_TRUE(screengrab::near(image.pixelColor(120, 3), rest, 2));
+        for (int row = 0; row < 3; ++row) {
+            auto* cell = qobject_cast<CategoryInfoCellView*>(table.view(0, row, false));
+            ASSERT_TRUE(cell);
+            EXPECT_FALSE(cell->categoryIcon->image().isNull()) << "shipped artwork for " << row;
+        }
 
         FilterRecorder recorder;
         DetailInfoDD details({}, 46, &recorder, nullptr);
