@@ -180,6 +180,8 @@ TEST(DetailInfoDD, FiltersSortsAndHidesChildren) {
     list.sortData("Ascending", "date");
     EXPECT_EQ(list.sortBy, "date");
 
+    list.filterData("third");
+    EXPECT_TRUE(list.filteredData.empty()) << "a matching child does not keep its parent";
     // The keyword stays across categories, matches case-insensitively, non-ASCII letters included.
     list.filterData("ÉTÉ");
     EXPECT_EQ(titles(list.filteredData), std::vector<std::string>{"été.log"});
