@@ -9,4 +9,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 tool="$build/bench/check_propagation"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
-exec "$root/bench/best-of-rounds.sh" "$tool" tree kit
+"$root/bench/best-of-rounds.sh" "$tool" tree kit
+# The detail list's full reload of a flat 100,000-file category (filter, size sort, outline reload,
+# first paint) and its tick passes with its own cells, against QTreeView over QStandardItemModel
+# refilled with the same rows. Goal: reload_ms ratio at most 1; tick goals as above.
+"$root/bench/best-of-rounds.sh" "$tool" treelist lists

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Data&DD/DetailInfoDD.h"
 #include "Model/QVCategoryModel.h"
 #include "kit/MainQueuePump.h"
 #include "WaitExposed.h"
@@ -220,6 +221,123 @@ int runTree() {
     return 0;
 }
 
+
+// The flat category of the reload comparison: 100,000 files of varied sizes, every title matching "file".
+kelvra::CategoryInformationPtr makeFlatCategory() {
+    constexpr int kFlat = kFolders * kFiles;
+    auto category = std::make_shared<kelvra::CategoryInformation>(
+        0, 0, "flat", "", 0, "", 1, std::vector<platform::foundation::URL>{}, std::vector<FileInformationPtr>{},
+        nullptr, std::any(), 0, false);
+    for (int i = 0; i < kFlat; ++i) {
+        auto file = record("file" + std::to_string(i), category, nullptr);
+        file->size = 1 + (static_cast<std::int64_t>(i) * 7919) % kFlat;
+        file->state = i % 3 == 0 ? 1 : 0;
+        category->size += file->size;
+        category->childrens.push_back(std::move(file));
+    }
+    return category;
+}
+
+void printReload(const char* mode, int rows, double reloadMs, double tickMs, double untickMs, double stallMs) {
+    std::printf("mode=%s\nrows=%d\nreload_ms=%.2f\ntick_ms=%.2f\nuntick_ms=%.2f\nstall_ms=%.2f\n", mode, rows,
+                reloadMs, tickMs, untickMs, stallMs);
+}
+
+// The detail list: DetailInfoDD's reload (filter and size sort), the outline's reload and its first
+// paint; then tick-all and untick-all through the Doing screen base with the list's own cells.
+int runLists() {
+    kit::MainQueuePump::install();
+    const auto category = makeFlatCategory();
+    DetailInfoDD list({}, 46, nullptr, nullptr);
+    kit::OutlineView outline;
+    outline.addTableColumn({QStringLiteral("detail"), 420});
+    outline.setDataSource(&list);
+    outline.setDelegate(&list);
+    outline.resize(500, 800);
+    outline.show();
+    waitExposed(outline);
+
+    StallMeter meter;
+    meter.start();
+    QElapsedTimer timer;
+    timer.start();
+    list.keyword = QStringLiteral("file");
+    list.reloadData(category->childrens, true);
+    outline.reloadData();
+    outline.viewport()->repaint();
+    const double reload = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    FeatureDoingViewController screen;
+    const auto node = std::make_shared<QVCategoryModel>(category);
+    auto pass = [&](std::int64_t state) {
+        bool done = false;
+        QElapsedTimer passTimer;
+        passTimer.start();
+        screen.categoryCheckHandler(node, state, [&] {
+            for (const auto& cell : list.cells) {
+                if (cell) cell->changeCheckState();
+            }
+            outline.viewport()->repaint();
+            done = true;
+        });
+        while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return static_cast<double>(passTimer.nsecsElapsed()) / 1e6;
+    };
+    const double tick = pass(1);
+    const double untick = pass(0);
+    printReload("lists", static_cast<int>(list.filteredData.size()), reload, tick, untick, meter.stop());
+    return 0;
+}
+
+// The peer: QTreeView over a QStandardItemModel refilled with the same rows (name with its check state,
+// size), filtered the same way and sorted by size; then every row ticked and unticked.
+int runTreeList() {
+    const auto category = makeFlatCategory();
+    QStandardItemModel model;
+    model.setSortRole(Qt::UserRole);
+    QTreeView tree;
+    tree.setModel(&model);
+    tree.resize(500, 800);
+    tree.show();
+    waitExposed(tree);
+
+    StallMeter meter;
+    meter.start();
+    QElapsedTimer timer;
+    timer.start();
+    model.clear();
+    const QString word = QStringLiteral("file");
+    QList<QList<QStandardItem*>> rows;
+    for (const auto& file : category->childrens) {
+        const QString title = QString::fromStdString(file->title);
+        if (file->size <= 0 || !title.contains(word, Qt::CaseInsensitive)) continue;
+        auto* name = new QStandardItem(title);
+        name->setCheckable(true);
+        name->setCheckState(file->state == 1 ? Qt::Checked : Qt::Unchecked);
+        auto* size = new QStandardItem(QString::number(file->size));
+        size->setData(static_cast<qlonglong>(file->size), Qt::UserRole);
+        rows.push_back({name, size});
+    }
+    for (auto& row : rows) model.appendRow(row);
+    model.sort(1, Qt::DescendingOrder);
+    tree.viewport()->repaint();
+    const double reload = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    auto pass = [&](Qt::CheckState state) {
+        QElapsedTimer passTimer;
+        passTimer.start();
+        for (int row = 0; row < model.rowCount(); ++row) model.item(row, 0)->setCheckState(state);
+        tree.viewport()->repaint();
+        return static_cast<double>(passTimer.nsecsElapsed()) / 1e6;
+    };
+    const double tick = pass(Qt::Checked);
+    QApplication::processEvents();
+    const double untick = pass(Qt::Unchecked);
+    QApplication::processEvents();
+    printReload("treelist", model.rowCount(), reload, tick, untick, meter.stop());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +346,8 @@ int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "kit";
     if (std::strcmp(mode, "tree") == 0) return runTree();
     if (std::strcmp(mode, "kit") == 0) return runKit();
-    std::fprintf(stderr, "usage: check_propagation kit|tree\n");
+    if (std::strcmp(mode, "lists") == 0) return runLists();
+    if (std::strcmp(mode, "treelist") == 0) return runTreeList();
+    std::fprintf(stderr, "usage: check_propagation kit|tree|lists|treelist\n");
     return 2;
 }
