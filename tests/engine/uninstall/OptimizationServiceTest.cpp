@@ -323,7 +323,6 @@ TEST_F(OptimizationTest, DnsRepliesBecomeOneText) {
     PrivilegeHelper::shard().setProxyOverride([helper] {
         return std::pair<HelperProxy, std::optional<std::string>>{helper, std::nullopt};
     });
-    MaintenanceCall::setAnswerLimit(std::chrono::milliseconds(40));
     struct Case {
         std::string label;
         FakeHelper::Script script;
@@ -339,6 +338,8 @@ TEST_F(OptimizationTest, DnsRepliesBecomeOneText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         helper->script = c.script;
+        // Only the unanswered case waits for the limit; a loaded machine must not turn a reply into a time-out.
+        MaintenanceCall::setAnswerLimit(c.label == "no answer" ? std::chrono::milliseconds(40) : std::chrono::seconds(30));
         std::mutex mutex;
         std::vector<std::pair<bool, std::string>> answers;
         OptimizationService::shard().cleanDNS([&](bool success, const std::string& text) {
@@ -355,6 +356,7 @@ TEST_F(OptimizationTest, DnsRepliesBecomeOneText) {
         EXPECT_EQ(answers[0], std::make_pair(c.success, c.text));
         EXPECT_EQ(helper->lastSent(), Dictionary({{"OperationValue", 1}}));
     }
+    MaintenanceCall::setAnswerLimit(std::chrono::seconds(30));
     helper->script = [](const Dictionary&, auto reply, auto) { reply(true, 1, Dictionary::object()); };
     bool rebuilt = false;
     OptimizationService::shard().rebuildSpotlight([&](bool success, const std::string&) { rebuilt = success; });
