@@ -35,6 +35,22 @@ RGBA otherScene(int x, int y) {
             static_cast<std::uint8_t>(x * 3), 255};
 }
 
+// Test processes run side by side and would share the engine log of the account's home: each test that
+// counts log lines writes to a log of its own.
+struct OwnEngineLog {
+    explicit OwnEngineLog(const std::filesystem::path& folder)
+        : saved(kelvra::LogService::shard().logPath()) {
+        const auto file = folder / "FrameworkLog.txt";
+        std::ofstream(file).close();
+        kelvra::LogService::shard().setLogPath(URL::fileURL(file.string(), false));
+    }
+    ~OwnEngineLog() {
+        kelvra::LogService::shard().flush();
+        kelvra::LogService::shard().setLogPath(saved);
+    }
+    URL saved;
+};
+
 std::string engineLog() {
     kelvra::LogService::shard().flush();
     std::ifstream in(kelvra::LogService::shard().logPath().path());
@@ -275,6 +291,7 @@ TEST(SimilarScan, FolderScanGroupsCopiesEndsOnceAtOneHundredPercent) {
 
 TEST(SimilarScan, GateVersionAndEmptyPaths) {
     testsupport::TempDir dir;
+    OwnEngineLog log(dir.path());
     writePng((dir.path() / "a.png").string(), 40, 30, scene);
     ScanRun regular(3742);
     regular.start({dir.path()}, 3, "regular");
@@ -364,6 +381,7 @@ TEST(SimilarScan, StopsEndOnceAndARestartReportsOnlyItsOwnRun) {
 
 TEST(SimilarScan, FolderWalkWhenTheIndexFindsNothing) {
     testsupport::TempDir dir;
+    OwnEngineLog log(dir.path());
     const auto root = dir.path() / "scan";
     std::filesystem::create_directories(root / "sub" / "again");
     std::filesystem::create_directories(root / ".hidden");
