@@ -37,7 +37,7 @@ public:
     static std::string withValue(const std::string& text, const std::string& group, const std::string& key,
                                  const std::string& value);
 
-    // Splits an Exec value into fields by the specification's quoting rules.
+    // Splits an Exec value into fields by the desktop-entry quoting rules (quotes, backslash escapes).
     static std::vector<std::string> splitExec(const std::string& exec);
 
 private:
