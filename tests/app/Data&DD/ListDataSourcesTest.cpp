@@ -1,5 +1,7 @@
 #include "../View/ControlsFixture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -9,7 +11,10 @@
 #include "Data&DD/UninstallerInfoDD.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "View/MyOutlineView.h"
+#include "engine/core/DirectoryWalk.h"
+#include "engine/junk/SystemScanService.h"
 #include "kit/TableView.h"
+#include "threading/SerialGCDService.h"
 
 using kelvra::FileInformationPtr;
 
@@ -205,6 +210,35 @@ TEST(DetailInfoDD, ComposedAndDecomposedTitlesSortAsOne) {
 
 namespace {
 
+// A folder's entries as the system junk scan lists a cache folder: each entry once, a folder with
+// its whole size and no children.
+std::vector<FileInformationPtr> walkLikeSystemJunk(const std::filesystem::path& dir) {
+    using platform::foundation::URL;
+    const std::vector<URL> roots{URL::fileURL(dir.string(), true)};
+    auto feature = std::make_shared<kelvra::FeatureInformation>(1001, 0, "", "lists", "",
+                                                                std::vector<kelvra::CategoryInformationPtr>{}, nullptr,
+                                                                std::any());
+    auto category = std::make_shared<kelvra::CategoryInformation>(0, 0, "lists", "", 0, "", 1, roots,
+                                                                  std::vector<FileInformationPtr>{}, feature,
+                                                                  std::any(), 0, false);
+    auto queue = std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default);
+    const kelvra::URLResourceKeySet keys{kelvra::URLResourceKey::LocalizedName, kelvra::URLResourceKey::FileSize,
+                                         kelvra::URLResourceKey::EffectiveIcon, kelvra::URLResourceKey::IsDirectory,
+                                         kelvra::URLResourceKey::IsPackage};
+    std::atomic<bool> finished{false};
+    std::vector<FileInformationPtr> records;
+    kelvra::DirectoryWalk::getListFromUrls(
+        feature, roots, 0, keys, platform::foundation::EnumerationOptions::None, feature->finderID,
+        [](const std::string&, std::int64_t) {}, [](float) {}, &kelvra::SystemScanService::systemCacheFilter,
+        [&](kelvra::DirectoryWalk::RecordsMap recordMap, kelvra::DirectoryWalk::TotalsMap) {
+            for (auto& [url, list] : recordMap) records.insert(records.end(), list.begin(), list.end());
+            finished.store(true);
+        },
+        queue, category, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 10000));
+    return records;
+}
+
 int nonBackgroundPixels(const QImage& image, const QRect& area, const QColor& background) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -218,17 +252,18 @@ TEST_F(ControlsTest, ListsDrawTheCurrentRowsAndFileRowsInBothLooks) {
     testsupport::TempDir tree;
     const auto path = [&](const std::string& name) { return (tree.path() / name).string(); };
     std::filesystem::create_directories(path("Folder"));
-    for (const std::string name : {"Folder/inner.txt", "photo.png", "report.pdf", "notes.txt", "empty.txt", "<b>x.txt",
-                                   "a-very-long-file-name-that-goes-on-and-on-until-it-cannot-fit-anywhere.log"}) {
-        std::ofstream(path(name)) << "data";
-    }
-    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(path("photo.png")));
-    const auto record = [&](const std::string& name, std::int64_t size, std::vector<FileInformationPtr> children = {}) {
-        return std::make_shared<kelvra::FileInformation>(0, 1, 0, name, "", size, kelvra::Date{},
-                                                         platform::foundation::URL::fileURL(path(name)), "", true,
-                                                         false, std::any{}, std::move(children), nullptr, 0, 0,
-                                                         nullptr);
-    };
+    // Distinct sizes give the size sort one order; the folder's is its content's.
+    const std::vector<std::pair<std::string, int>> files{
+        {"Folder/inner.txt", 40}, {"report.pdf", 800}, {"notes.txt", 700}, {"empty.txt", 0}, {"<b>x.txt", 600},
+        {"a-very-long-file-name-that-goes-on-and-on-until-it-cannot-fit-anywhere.log", 500}};
+    for (const auto& [name, size] : files) std::ofstream(path(name)) << std::string(static_cast<std::size_t>(size), 'x');
+    QImage(64, 64, QImage::Format_RGB32).save(QString::fromStdString(path("photo.png")));
+    std::vector<FileInformationPtr> records = walkLikeSystemJunk(tree.path());
+    const auto folderIt = std::find_if(records.begin(), records.end(), [](const auto& r) { return r->title == "Folder"; });
+    ASSERT_NE(folderIt, records.end());
+    const FileInformationPtr folder = *folderIt;
+    folder->childrens = walkLikeSystemJunk(tree.path() / "Folder");
+    ASSERT_EQ(titles(folder->childrens), std::vector<std::string>{"inner.txt"});
     for (const bool dark : {false, true}) {
         setLook(dark);
         CategoryInfoDD categories({}, 46, {});
@@ -253,10 +288,12 @@ TEST_F(ControlsTest, ListsDrawTheCurrentRowsAndFileRowsInBothLooks) {
 
         FilterRecorder recorder;
         DetailInfoDD details({}, 46, &recorder, nullptr);
-        const auto folder = record("Folder", 4, {record("Folder/inner.txt", 4)});
-        details.reloadData({folder, record("photo.png", 900), record("report.pdf", 800), record("notes.txt", 700),
-                            record("empty.txt", 0), record("<b>x.txt", 600),
-                            record("a-very-long-file-name-that-goes-on-and-on-until-it-cannot-fit-anywhere.log", 500)});
+        details.reloadData(records);
+        // Largest first; the walk lists no empty file.
+        ASSERT_EQ(titles(details.filteredData),
+                  (std::vector<std::string>{"report.pdf", "notes.txt", "<b>x.txt",
+                                            "a-very-long-file-name-that-goes-on-and-on-until-it-cannot-fit-anywhere.log",
+                                            "photo.png", "Folder"}));
         MyOutlineView outline;
         outline.addTableColumn({"detail", 420});
         outline.setDataSource(&details);

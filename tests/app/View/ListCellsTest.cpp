@@ -1,6 +1,9 @@
 #include "ControlsFixture.h"
 
+#include <QDBusMessage>
 #include <QFile>
+
+#include "FakeBusService.h"
 
 #include "View/CategoryInfoCellView.h"
 #include "View/DetailInfoCellView.h"
@@ -139,6 +142,23 @@ TEST_F(ControlsTest, DetailCellRevealsOnlyFilesThatExist) {
     EXPECT_TRUE(opened.empty());
 
     cell->info = fileRecord("kept.log", path, 0);
+    {
+        // The file manager on the session bus is asked to show the file itself.
+        FakeBusService fileManager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                   [](const QDBusMessage&) { return QVariantList{}; });
+        if (fileManager.startAndWait()) {
+            kit::Workspace::shared().setRevealTimeout(std::chrono::milliseconds(3000));
+            cell->openBtn->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.calls().empty(); }, 3000));
+            const QDBusMessage call = fileManager.calls().front();
+            EXPECT_EQ(call.member(), "ShowItems");
+            EXPECT_EQ(call.arguments().at(0).toStringList(),
+                      QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()});
+            QTest::qWait(100);
+            EXPECT_TRUE(opened.empty()) << "nothing opened besides";
+            kit::Workspace::shared().setRevealTimeout(std::chrono::milliseconds(50));
+        }
+    }
     cell->openBtn->click();
     // Without a file manager on this bus the folder holding the file is opened instead.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 3000));
