@@ -66,7 +66,8 @@ TEST(AppSmoke, ProgramStartsOffscreenRunsItsSessionAndEndsItOnceAtSigterm) {
     // The end of the launch writes the machine line to the shared log.
     QFile log(root + "/data/" KELVRA_BUNDLE_ID "/Logs/" KELVRA_BUNDLE_ID ".log");
     QByteArray text;
-    for (QDeadlineTimer deadline(10000);
+    // A sanitizer build on a loaded machine can take many seconds to get there.
+    for (QDeadlineTimer deadline(60000);
          !text.contains("applicationDidFinishLaunching(_:) - ") && !deadline.hasExpired();
          QThread::msleep(20)) {
         if (log.open(QIODevice::ReadOnly)) {
