@@ -211,16 +211,29 @@ std::vector<ModuleInformationPtr> ModuleInformation::getModule(CatalogueReport* 
 }
 
 std::string ModuleInformation::updateModuleURL(const std::string& text) {
+    using platform::foundation::KnownLocations;
     static const std::string pattern = "file://~/";
-    std::string home = platform::foundation::KnownLocations::home();
-    if (home == "/") home.clear();
-    const std::string replacement = "file://" + URL::percentEncodePath(home) + "/";
+    const auto folderURL = [](std::string folder) {
+        if (folder == "/") folder.clear();
+        return "file://" + URL::percentEncodePath(folder) + "/";
+    };
+    // The cache and data rules follow the user's XDG folders, which need not lie under the home.
+    const std::pair<std::string, std::string> rules[] = {
+        {pattern + ".cache/", folderURL(KnownLocations::caches())},
+        {pattern + ".local/share/", folderURL(KnownLocations::applicationSupport())},
+        {pattern, folderURL(KnownLocations::home())},
+    };
     std::string out;
     std::size_t from = 0;
     for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, from)) {
         out.append(text, from, at - from);
-        out += replacement;
-        from = at + pattern.size();
+        for (const auto& [prefix, replacement] : rules) {
+            if (text.compare(at, prefix.size(), prefix) == 0) {
+                out += replacement;
+                from = at + prefix.size();
+                break;
+            }
+        }
     }
     out.append(text, from, std::string::npos);
     return out;

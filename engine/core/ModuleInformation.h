@@ -47,7 +47,9 @@ public:
     // The main bundle's Feature.plist.
     static std::vector<ModuleInformationPtr> getModule();
     static std::vector<ModuleInformationPtr> getModule(CatalogueReport* report);
-    // Every "file://~/" becomes a file URL text of the account's home folder followed by "/".
+    // Every "file://~/" becomes a file URL text of the account's home folder followed by "/";
+    // "file://~/.cache/" and "file://~/.local/share/" become the user's cache and data folders
+    // ($XDG_CACHE_HOME and $XDG_DATA_HOME when set).
     static std::string updateModuleURL(const std::string& text);
 
     std::int64_t finderID;

@@ -221,6 +221,30 @@ TEST(ModuleInformation, HomeExpansion) {
     }
 }
 
+TEST(ModuleInformation, CacheAndDataRulesFollowTheXdgFolders) {
+    struct Case {
+        std::string cache;  // "" leaves the variable unset
+        std::string data;
+        std::string text;
+        std::string expanded;
+    };
+    ScopedEnv home("HOME", "/home/u");
+    for (const auto& c : std::vector<Case>{
+             {"/c", "/d", "file://~/.cache/", "file:///c/"},
+             {"/c", "/d", "file://~/.local/share/Trash/files/", "file:///d/Trash/files/"},
+             {"/c", "/d", "file://~/.cachex/ file://~/.local/sharing/",
+              "file:///home/u/.cachex/ file:///home/u/.local/sharing/"},
+             {"/my cache", "/d", "file://~/.cache/a", "file:///my%20cache/a"},
+             {"", "", "file://~/.cache/ file://~/.local/share/xorg/",
+              "file:///home/u/.cache/ file:///home/u/.local/share/xorg/"},
+         }) {
+        SCOPED_TRACE(c.text);
+        ScopedEnv cache("XDG_CACHE_HOME", c.cache);
+        ScopedEnv data("XDG_DATA_HOME", c.data);
+        EXPECT_EQ(ModuleInformation::updateModuleURL(c.text), c.expanded);
+    }
+}
+
 TEST(ModuleInformation, DefaultPathIsTheMainBundlesCatalogue) {
     Catalogue c;
     const std::string path = c.write(sample());
