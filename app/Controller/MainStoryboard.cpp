@@ -1,5 +1,6 @@
 #include "Controller/MainStoryboard.h"
 
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
@@ -29,6 +30,7 @@ MainViewController* makeMainViewController() {
 
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
+    registerLargeAndOldFilesStoryboard();
     if (!builder.hasView(QStringLiteral("MainWindow"))) {
         builder.registerView(QStringLiteral("MainWindow"), [] {
             auto* window = new MainWindow(QRect(0, 0, 980, 640));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "engine/clean/HelperCleanService.h"
 #include "engine/core/FilesKind.h"
 #include "engine/core/LogService.h"
 #include "engine/core/PercentService.h"
@@ -336,4 +337,26 @@ std::tuple<std::int64_t, std::vector<FileInformationPtr>, std::string> LargeAndO
     return {removed, failed, errors};
 }
 
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// A large and old files clean tidies "All" and its groups through sortCategory.
+[[maybe_unused]] const bool registeredRegrouper = [] {
+    CleanRegroupers::update([](CleanRegroupers& regroupers) {
+        regroupers.largeAndOldFile = [](const CategoryInformationPtr& category) {
+            RegroupResult result;
+            if (!category) return result;
+            auto [bytes, errorFiles, errorText] = LargeAndOldFileService::sortCategory(category);
+            result.deleteSize = bytes;
+            result.errorFiles = std::move(errorFiles);
+            result.errorText = std::move(errorText);
+            return result;
+        };
+    });
+    return true;
+}();
+
+}  // namespace
 }  // namespace kelvra

@@ -1,0 +1,483 @@
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoingViewController.h"
+
+#include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoneViewController.h"
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesHomeViewController.h"
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
+#include "Controller/OtherControllers/TipsViewController.h"
+#include "Data&DD/DetailInfoDD.h"
+#include "Data&DD/TypeDD.h"
+#include "Service/CleanService/LargeOldFilesCleanService.h"
+#include "Service/ScanService/LargeOldFilesScanService.h"
+#include "Util/LocalizationInfo.h"
+#include "Util/LogService.h"
+#include "Util/UIInfo.h"
+#include "Util/UIUtil.h"
+#include "Util/Util.h"
+#include "View/CheckButton.h"
+#include "View/DetailInfoCellView.h"
+#include "View/MyOutlineView.h"
+#include "View/QVScrollerView.h"
+#include "View/SearchTextField.h"
+#include "View/StartButton.h"
+#include "View/TypeDetailCellView.h"
+#include "kit/Backgrounds.h"
+#include "kit/Button.h"
+#include "kit/PopUpButton.h"
+#include "kit/Popover.h"
+#include "platform/dispatch/Dispatch.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kConfirm = 1000;
+
+void frameLayer(QWidget* view) {
+    if (auto layer = kit::ensureLayer(view)) {
+        layer->setBorderWidth(1);
+        layer->setBorderColor(UIInfo::defaults().nsColor(QStringLiteral("LineViewColor")));
+        layer->setCornerRadius(6);
+    }
+}
+
+void clearBackground(QAbstractScrollArea* area) {
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->setFrameShape(QFrame::NoFrame);
+    if (!qobject_cast<QVScrollerView*>(area->verticalScrollBar())) area->setVerticalScrollBar(new QVScrollerView());
+}
+
+}  // namespace
+
+LargeAndOldFilesDoingViewController::LargeAndOldFilesDoingViewController(QObject* parent)
+    : FeatureDoingViewController(parent) {}
+
+LargeAndOldFilesDoingViewController::~LargeAndOldFilesDoingViewController() {
+    // The outlines may outlive their sources while the view is torn down.
+    if (leftTableView) {
+        leftTableView->setDataSource(nullptr);
+        leftTableView->setDelegate(nullptr);
+    }
+    if (detailOutlineTable) {
+        detailOutlineTable->setDataSource(nullptr);
+        detailOutlineTable->setDelegate(nullptr);
+    }
+}
+
+void LargeAndOldFilesDoingViewController::loadView() {
+    auto* root = new QWidget();
+    root->resize(780, 600);
+    auto* backFrame = new QWidget(root);
+    backFrame->setGeometry(20, 16, 72, 28);
+    auto* back = new kit::Button(backFrame);
+    back->setGeometry(4, 2, 60, 24);
+    auto* left = new kit::OutlineView(root);
+    left->setGeometry(20, 60, 230, 470);
+    left->setIndentationPerLevel(0);
+    left->addTableColumn({QStringLiteral("type"), 230});
+    auto* searchFrame = new QWidget(root);
+    searchFrame->setGeometry(270, 16, 230, 28);
+    auto* search = new SearchTextField(searchFrame);
+    search->setGeometry(8, 4, 214, 20);
+    auto* popup = new kit::PopUpButton(root);
+    popup->setGeometry(512, 16, 120, 28);
+    for (const auto& [title, tag] : std::vector<std::pair<QString, int>>{
+             {QStringLiteral("Name"), 0}, {QStringLiteral("Size"), 1}, {QString(), 2},
+             {QStringLiteral("Ascending"), 3}, {QStringLiteral("Descending"), 4}}) {
+        kit::MenuItem* item = popup->addItem(title, tag);
+        if (tag == 2) item->setEnabled(false);
+    }
+    popup->selectItemWithTag(1);
+    auto* selectAll = new CheckButton(root);
+    selectAll->setGeometry(644, 16, 116, 28);
+    auto* detail = new MyOutlineView(root);
+    detail->setGeometry(270, 60, 490, 470);
+    detail->addTableColumn({QStringLiteral("detail"), 490});
+    auto* rescan = new kit::Button(root);
+    rescan->setGeometry(20, 548, 100, 28);
+    auto* clean = new StartButton(root);
+    clean->setGeometry(610, 542, 150, 44);
+    auto* tips = new kit::Button(root);
+    tips->setGeometry(580, 552, 20, 20);
+    backButtonOutView = backFrame;
+    backButton = back;
+    searchOutView = searchFrame;
+    searchInput = search;
+    leftTableView = left;
+    leftScrollView = left;
+    detailSelectAllButton = selectAll;
+    detailPopupButton = popup;
+    detailScrollTable = detail;
+    detailOutlineTable = detail;
+    rescanButton = rescan;
+    cleanButton = clean;
+    tipsButton = tips;
+    QObject::connect(back, &QAbstractButton::clicked, this, [this] { backAction(); });
+    QObject::connect(rescan, &QAbstractButton::clicked, this, [this] { rescanAction(); });
+    QObject::connect(clean, &QAbstractButton::clicked, this, [this] { cleanAction(); });
+    QObject::connect(tips, &QAbstractButton::clicked, this, [this, tips] { tipsAction(tips); });
+    QObject::connect(selectAll, &QAbstractButton::clicked, this, [this, selectAll] { detailSelectAllAction(selectAll); });
+    popup->setAction([this](kit::PopUpButton* sender) { detailPopupAction(sender); });
+    setView(root);
+    clean->awakeFromNib();
+}
+
+void LargeAndOldFilesDoingViewController::viewDidLoad() {
+    FeatureDoingViewController::viewDidLoad();
+    initData();
+    setSort(true);
+    QObject::connect(searchInput, &kit::TextField::textDidChange, this,
+                     [this] { controlTextDidChange(searchInput); });
+}
+
+void LargeAndOldFilesDoingViewController::viewWillAppear() {
+    FeatureDoingViewController::viewWillAppear();
+    setView();
+}
+
+FeaturesTabViewController* LargeAndOldFilesDoingViewController::tabViewController() {
+    if (!tabViewController_) tabViewController_ = qobject_cast<FeaturesTabViewController*>(parentViewController());
+    return *tabViewController_;
+}
+
+namespace {
+
+template <typename T>
+T* siblingAt(FeaturesTabViewController* container, std::size_t index) {
+    if (!container || container->childViewControllers().size() <= index) return nullptr;
+    return qobject_cast<T*>(container->childViewControllers()[index]);
+}
+
+}  // namespace
+
+LargeAndOldFilesHomeViewController* LargeAndOldFilesDoingViewController::homeViewController() {
+    if (!homeViewController_) homeViewController_ = siblingAt<LargeAndOldFilesHomeViewController>(tabViewController(), 0);
+    return *homeViewController_;
+}
+
+LargeAndOldFilesDoneViewController* LargeAndOldFilesDoingViewController::doneViewController() {
+    if (!doneViewController_) doneViewController_ = siblingAt<LargeAndOldFilesDoneViewController>(tabViewController(), 2);
+    return *doneViewController_;
+}
+
+void LargeAndOldFilesDoingViewController::initData() {
+    initLeftTable();
+    filterDataHandler(false);
+}
+
+void LargeAndOldFilesDoingViewController::filterDataHandler(bool state) {
+    if (detailSelectAllButton) detailSelectAllButton->setEnabled(state);
+    if (detailPopupButton) detailPopupButton->setEnabled(state);
+}
+
+void LargeAndOldFilesDoingViewController::setView() {
+    if (!isViewLoaded()) return;
+    UIUtil& util = UIUtil::instance();
+    const auto text = [](const char* key) { return LocalizationInfo::valueOf(QString::fromUtf8(key)); };
+    util.setBackground(view(), QStringLiteral("MainWindowBackgroundColor"));
+    frameLayer(backButtonOutView);
+    backButton->setAttributedTitle(util.getAttributedString(text("Back"), QStringLiteral("Font#12"),
+                                                            QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    detailSelectAllButton->setAttributedTitle(util.getAttributedString(
+        text("Select All"), QStringLiteral("Font#12"), QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    clearBackground(leftTableView);
+    clearBackground(detailOutlineTable);
+    rescanButton->setAttributedTitle(util.getAttributedString(text("Re-Scan"), QStringLiteral("Font#14"),
+                                                              QStringLiteral("MainTextColor"), kit::TextAlignment::Left));
+    cleanButton->setTitle(text("Clean"));
+    cleanButton->awakeFromNib();
+    frameLayer(searchOutView);
+    searchInput->setBordered(false);
+    searchInput->setTextColor(UIInfo::defaults().nsColor(QStringLiteral("MainTextColor")));
+    searchInput->setTextFont(UIInfo::defaults().nsFont(QStringLiteral("Font#12")));
+    searchInput->setAlignment(kit::TextAlignment::Left);
+    util.setTextPlaceholderAttribute(
+        searchInput, UIInfo::defaults().nsMyUI(QStringLiteral("Font#12"), QStringLiteral("MainTextColor")),
+        kit::TextAlignment::Left);
+    searchInput->setPlaceholderString(text("Search"));
+    util.setTextPlaceholderAttribute(
+        searchInput, UIInfo::defaults().nsMyUI(QStringLiteral("Font#12"), QStringLiteral("MainTextColor")),
+        kit::TextAlignment::Left);
+    tipsButton->hide();
+}
+
+void LargeAndOldFilesDoingViewController::updateView() {
+    setSort(false);
+    setView();
+    reviewReload();
+}
+
+void LargeAndOldFilesDoingViewController::setSort(bool flag) {
+    SuperViewController::setSort(detailPopupButton, rightSortDict, flag);
+}
+
+void LargeAndOldFilesDoingViewController::initLeftTable() {
+    if (categoryInfoDD) return;
+    categoryInfoDD = std::make_unique<TypeDD>(30);
+    categoryInfoDD->rowSelectAction = [this](int row) { categorySelectAction(row); };
+    view();
+    leftTableView->setDataSource(categoryInfoDD.get());
+    leftTableView->setDelegate(categoryInfoDD.get());
+}
+
+void LargeAndOldFilesDoingViewController::eraseTableView() {
+    leftTableView->reloadData();
+    if (detailInfoDD) detailInfoDD->eraseData();
+    detailOutlineTable->reloadData();
+}
+
+void LargeAndOldFilesDoingViewController::initTypeData(const kelvra::CategoryInformationPtr& data) {
+    if (!categoryInfoDD || !data || !data->childrenCateogry) return;
+    for (const auto& group : categoryInfoDD->data) {
+        for (const auto& row : group->details) {
+            for (const auto& category : *data->childrenCateogry) {
+                if (category->title != row->name) continue;
+                row->categoryInfo = category;
+                row->updateCategoryInfo();
+                break;
+            }
+        }
+    }
+}
+
+void LargeAndOldFilesDoingViewController::reloadCategoryData() {
+    leftTableView->reloadData();
+}
+
+void LargeAndOldFilesDoingViewController::reloadDetailData(std::vector<kelvra::FileInformationPtr> data, bool flag) {
+    if (!detailInfoDD) {
+        detailInfoDD = std::make_unique<DetailInfoDD>(std::vector<kelvra::FileInformationPtr>{}, 46, this, nullptr);
+        detailInfoDD->selectAction = [this](const kelvra::FileInformationPtr& info) { detailSelectAction(info); };
+        detailInfoDD->detailCheckAction = [this](CheckButton* sender) { detailCheckAction(sender); };
+        detailOutlineTable->setDelegate(detailInfoDD.get());
+        detailOutlineTable->setDataSource(detailInfoDD.get());
+    }
+    detailInfoDD->reloadData(std::move(data), flag);
+    detailOutlineTable->reloadData();
+    std::size_t ticked = 0;
+    for (const auto& file : detailInfoDD->filteredData) {
+        if (file->state.load() == 1) ++ticked;
+    }
+    detailSelectAllButton->setSelectAllButtonState(!(ticked > 0 && ticked == detailInfoDD->filteredData.size()));
+}
+
+void LargeAndOldFilesDoingViewController::reviewReload() {
+    view();
+    const auto result = LargeOldFilesScanService::shared().alllCategoryInformation;
+    if (result) {
+        initTypeData(result);
+    } else if (categoryInfoDD) {
+        // Nothing to show: no row keeps a category of an earlier result.
+        for (const auto& group : categoryInfoDD->data) {
+            for (const auto& row : group->details) {
+                row->categoryInfo = nullptr;
+                row->size = 0;
+            }
+        }
+        if (detailInfoDD) detailInfoDD->eraseData();
+        detailOutlineTable->reloadData();
+        filterDataHandler(false);
+    }
+    leftTableView->beginUpdates();
+    leftTableView->reloadData();
+    if (categoryInfoDD) {
+        for (const auto& group : categoryInfoDD->data) leftTableView->expandItem(group, true);
+    }
+    leftTableView->endUpdates();
+    QPointer<LargeAndOldFilesDoingViewController> self(this);
+    platform::dispatch::after(std::chrono::milliseconds(firstCategoryDelayMs), platform::dispatch::mainQueue(),
+                              [self] {
+                                  if (self) self->categorySelectAction(1);
+                              });
+}
+
+void LargeAndOldFilesDoingViewController::categorySelectAction(int row) {
+    if (categoryInfoDD) {
+        if (auto* old = qobject_cast<TypeDetailCellView*>(leftTableView->view(0, categoryInfoDD->currentIndex, false))) {
+            old->changeStatus(false);
+        }
+    }
+    if (auto* chosen = qobject_cast<TypeDetailCellView*>(leftTableView->view(0, row, false))) chosen->changeStatus(true);
+    if (!categoryInfoDD) return;
+    categoryInfoDD->currentIndex = row;
+    if (const auto model = categoryInfoDD->rowOf(leftTableView->itemAtRow(row))) {
+        reloadDetailData(model->categoryInfo ? model->categoryInfo->childrens : std::vector<kelvra::FileInformationPtr>{},
+                         true);
+    }
+}
+
+void LargeAndOldFilesDoingViewController::detailSelectAction(const kelvra::FileInformationPtr& info) {
+    if (!detailInfoDD) return;
+    const int count = detailOutlineTable->numberOfRows();
+    const int current = detailInfoDD->currentIndex;
+    if (current >= 0 && current < count) {
+        if (auto* cell = qobject_cast<DetailInfoCellView*>(detailOutlineTable->view(0, current, false))) {
+            cell->changeStatus(false);
+        }
+    }
+    const int row = detailOutlineTable->rowForItem(DetailInfoDD::itemOf(info));
+    if (row < 0 || row >= count) return;
+    if (auto* cell = qobject_cast<DetailInfoCellView*>(detailOutlineTable->view(0, row, false))) cell->changeStatus(true);
+    detailInfoDD->currentIndex = row;
+}
+
+void LargeAndOldFilesDoingViewController::detailCheckAction(QObject* sender) {
+    auto* button = qobject_cast<CheckButton*>(sender);
+    if (!categoryInfoDD || !button) return;
+    const int row = detailOutlineTable->rowForView(button);
+    const auto file = row >= 0 ? DetailInfoDD::recordOf(detailOutlineTable->itemAtRow(row)) : nullptr;
+    if (!file) return;
+    QPointer<CheckButton> guarded(button);
+    guarded->setEnabled(false);
+    file->state.store(file->state.load() == 1 ? 0 : 1);
+    categoryInfoDD->updateData([this, file, guarded](std::int64_t) {
+        detailOutlineTable->beginUpdates();
+        detailSelectAction(file);
+        detailOutlineTable->endUpdates();
+        reloadDetailData();
+        if (guarded) guarded->setEnabled(true);
+    });
+}
+
+void LargeAndOldFilesDoingViewController::startOver() {
+    auto* container = tabViewController();
+    if (!container) return;
+    QPointer<LargeAndOldFilesDoingViewController> self(this);
+    container->transitionView(1, 0, [self](int) {
+        if (!self) return;
+        if (auto* home = self->homeViewController()) home->startScan(true);
+        self->filterDataHandler(false);
+    });
+}
+
+void LargeAndOldFilesDoingViewController::backAction() {
+    if (UIUtil::instance().confirmAndExitDialog(
+            LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results ?")), QString(),
+            kit::AlertStyle::Warning) != kConfirm) {
+        return;
+    }
+    largeold::sendEvent("LargeAndOldFiles:Interrupt");
+    auto* container = tabViewController();
+    if (!container) return;
+    QPointer<LargeAndOldFilesDoingViewController> self(this);
+    container->transitionView(1, 0, [self](int) {
+        if (self) self->eraseTableView();
+    });
+}
+
+void LargeAndOldFilesDoingViewController::controlTextDidChange(QObject* sender) {
+    auto* field = qobject_cast<SearchTextField*>(sender);
+    if (!field) return;
+    if (detailInfoDD) detailInfoDD->keyword = field->stringValue();
+    reloadDetailData();
+}
+
+void LargeAndOldFilesDoingViewController::detailSelectAllAction(CheckButton* /*sender*/) {
+    if (!detailInfoDD) return;
+    std::vector<kelvra::FileInformationPtr> listed;
+    for (const auto& file : detailInfoDD->filteredData) {
+        if (file->size != 0) listed.push_back(file);
+    }
+    const bool everyTicked = !listed.empty() && std::all_of(listed.begin(), listed.end(), [](const auto& file) {
+        return file->state.load() == 1;
+    });
+    for (const auto& file : listed) file->state.store(everyTicked ? 0 : 1);
+    reloadDetailData();
+}
+
+void LargeAndOldFilesDoingViewController::detailPopupAction(QObject* sender) {
+    auto* popup = qobject_cast<kit::PopUpButton*>(sender);
+    if (!popup || !detailInfoDD) {
+        if (popup && popup->selectedItem()) popup->selectedItem()->setState(kit::MenuItem::OnState);
+        return;
+    }
+    kit::MenuItem* chosen = popup->selectedItem();
+    if (!chosen) return;
+    const auto english = [this](const kit::MenuItem* item) {
+        const auto found = rightSortDict.find(item->tag());
+        return found != rightSortDict.end() ? found->second : item->title();
+    };
+    if (chosen->tag() < 3) {
+        for (kit::MenuItem* item : popup->itemArray()) {
+            if (item->tag() < 3) {
+                item->setState(kit::MenuItem::OffState);
+            } else if (item->state() == kit::MenuItem::OnState) {
+                detailInfoDD->sortBy = english(chosen);
+                detailInfoDD->sortDirection = english(item);
+            }
+        }
+    } else {
+        for (kit::MenuItem* item : popup->itemArray()) {
+            if (item->tag() < 2) {
+                if (item->state() == kit::MenuItem::OnState) {
+                    detailInfoDD->sortBy = english(item);
+                    detailInfoDD->sortDirection = english(chosen);
+                }
+            } else {
+                item->setState(kit::MenuItem::OffState);
+            }
+        }
+    }
+    chosen->setState(kit::MenuItem::OnState);
+    reloadDetailData();
+}
+
+void LargeAndOldFilesDoingViewController::rescanAction() {
+    if (UIUtil::instance().confirmAndExitDialog(
+            LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results and start over?")),
+            LocalizationInfo::valueOf(QStringLiteral("Current scan results won't be saved and you will need to run a "
+                                                     "new scan to locate the items.")),
+            kit::AlertStyle::Warning) != kConfirm) {
+        return;
+    }
+    largeold::sendEvent("LargeAndOldFiles:Rescan");
+    startOver();
+    eraseTableView();
+}
+
+void LargeAndOldFilesDoingViewController::cleanAction() {
+    auto* done = doneViewController();
+    const auto result = LargeOldFilesScanService::shared().alllCategoryInformation;
+    if (!done || !result || isCleaning) return;
+    isCleaning = true;
+    largeold::sendEvent("LargeAndOldFile:ClickClean");
+    LOG_INFO("Clean Start: Large And Old File");
+    auto& cleaner = LargeOldFilesCleanService::shared();
+    cleaner.setCleanData(result);
+    if (cleaner.cleaningFileSize < 1) {
+        isCleaning = false;
+        return;
+    }
+    nlohmann::json titles = nlohmann::json::array();
+    for (const auto& category : cleaner.cleaningCategory) titles.push_back(category->title);
+    std::string text;
+    try {
+        text = largeold::compactJson(nlohmann::json{{"cate", titles}}.dump());
+    } catch (const nlohmann::json::exception& error) {
+        LOG_ERROR("The clean event's categories cannot be written: {}", error.what());
+        text = "Unknown";
+    }
+    largeold::sendEvent("LargeAndOldFile:Clean", text, Util::convertToString(cleaner.cleaningFileSize));
+    auto* container = tabViewController();
+    if (!container) return;
+    QPointer<LargeAndOldFilesDoingViewController> self(this);
+    QPointer<LargeAndOldFilesDoneViewController> doneScreen(done);
+    container->transitionView(1, 2, [self, doneScreen](int) {
+        if (doneScreen) doneScreen->startClean();
+        if (self) self->isCleaning = false;
+    });
+}
+
+void LargeAndOldFilesDoingViewController::tipsAction(QWidget* sender) {
+    if (!sender) return;
+    auto* tips = new TipsViewController(this);
+    auto* popover = new kit::Popover(this);
+    popover->setContentViewController(tips);
+    QObject::connect(popover, &kit::Popover::didClose, popover, [popover, tips] {
+        popover->deleteLater();
+        tips->deleteLater();
+    });
+    popover->show(sender->rect(), sender, kit::RectEdge::MinY);
+    popover->setBehavior(kit::PopoverBehavior::Transient);
+}

@@ -1,0 +1,74 @@
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
+
+#include "AppDelegate/AppDelegate.h"
+#include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoingViewController.h"
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoneViewController.h"
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesHomeViewController.h"
+#include "Service/SessionEvent.h"
+#include "Service/SessionService.h"
+#include "Util/UIInfo.h"
+#include "kit/Builder.h"
+#include "kit/GifView.h"
+#include "kit/Image.h"
+#include "platform/foundation/KnownLocations.h"
+#include "Util/GifOC/GifOC.h"
+
+#include <QFile>
+
+void registerLargeAndOldFilesStoryboard() {
+    kit::Builder& builder = kit::Builder::shared();
+    const QString name = QStringLiteral("Large & Old Files");
+    if (builder.hasController(name)) return;
+    builder.registerController(name, [] {
+        auto* container = new FeaturesTabViewController();
+        container->addChildViewController(new LargeAndOldFilesHomeViewController());
+        container->addChildViewController(new LargeAndOldFilesDoingViewController());
+        container->addChildViewController(new LargeAndOldFilesDoneViewController());
+        return container;
+    });
+}
+
+namespace largeold {
+
+void sendEvent(const std::string& event, const std::string& eventInfo, const std::string& eventInfo1) {
+    if (const auto service = AppDelegate::sessionService) service->addEvent(app::SessionEvent(event, eventInfo, eventInfo1));
+}
+
+void showAnimation(kit::GifView* view) {
+    if (!view) return;
+    const bool light = UIInfo::defaults().mode() == QLatin1String("Light");
+    const QString path =
+        kit::Image::resourcePath(light ? QStringLiteral("Large&OldGif") : QStringLiteral("Large&OldGif_Dark"),
+                                 QStringLiteral("gif"));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+    auto image = std::make_shared<kit::GifImage>();
+    image->data = file.readAll();
+    GifOC holder(image);
+    if (view->setGifImage(holder.changeLoopCount(1))) view->start();
+}
+
+std::string compactJson(const std::string& json) {
+    std::string escaped;
+    escaped.reserve(json.size());
+    for (const char c : json) {
+        // Outside strings compact JSON has no "/", so every one is inside a string.
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string tildePath(const std::string& path) {
+    std::string home = platform::foundation::KnownLocations::home();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/') {
+        return "~" + path.substr(home.size());
+    }
+    return path;
+}
+
+}  // namespace largeold
