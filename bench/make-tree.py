@@ -5,6 +5,7 @@ The first level is named "top", the ones below it "mid". A marker <dir>.complete
 records the parameters, so a tree is made once and made again only when they change.
 
 With --duplicates SEED it makes the duplicate benchmark's tree instead (see make_duplicate_tree).
+With --large N it adds N sparse files above 50 MiB spread over the leaf folders (see add_large_files).
 
 Usage: make-tree.py DIR --folders N --files N --max-size N --levels M [M ...]
        make-tree.py DIR --duplicates SEED --folders N --files N --max-size N --big N --copied-folders N
@@ -13,6 +14,7 @@ import argparse
 import os
 import random
 import shutil
+import time
 
 
 def make_duplicate_tree(root, seed, files, folders, big, copied_folders, max_size):
@@ -90,6 +92,26 @@ def make_duplicate_tree(root, seed, files, folders, big, copied_folders, max_siz
         shutil.copytree(source, os.path.join(root, "copies", "c%02d" % c), copy_function=shutil.copyfile)
 
 
+def add_large_files(root, count, folders):
+    """`count` sparse files of 50 MiB + 1 byte to 700 MiB, spread over the leaf folders below `root`,
+    with extensions cycling over archive, picture, movie, music and other types and modification times
+    spread over two years; every eleventh one sits in a hidden folder, which a scan skips."""
+    leaves = sorted(dirpath for dirpath, dirnames, _ in os.walk(root) if not dirnames)[:max(folders, 1)]
+    extensions = ["zip", "jpg", "mp4", "mp3", "bin"]
+    day = 86400
+    now = int(time.time())
+    for i in range(count):
+        folder = leaves[i % len(leaves)]
+        if i % 11 == 10:
+            folder = os.path.join(folder, ".hidden")
+            os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "large%06d.%s" % (i, extensions[i % len(extensions)]))
+        with open(path, "wb") as out:
+            out.truncate(50 * 1024 * 1024 + 1 + (i * 7919 % 650) * 1024 * 1024)
+        stamp = now - (i * 37 % 730) * day
+        os.utime(path, (stamp, stamp))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("dir")
@@ -100,6 +122,7 @@ def main():
     parser.add_argument("--duplicates", type=int, metavar="SEED")
     parser.add_argument("--big", type=int, default=0)
     parser.add_argument("--copied-folders", type=int, default=0)
+    parser.add_argument("--large", type=int, default=0)
     args = parser.parse_args()
     if args.duplicates is None and not args.levels:
         parser.error("--levels is required without --duplicates")
@@ -108,6 +131,8 @@ def main():
     if args.duplicates is None:
         recipe = "folders %d files %d max-size %d levels %s\n" % (
             args.folders, args.files, args.max_size, " ".join(map(str, args.levels)))
+        if args.large:
+            recipe = recipe.rstrip("\n") + " large %d\n" % args.large
     else:
         recipe = "duplicates %d folders %d files %d max-size %d big %d copied-folders %d\n" % (
             args.duplicates, args.folders, args.files, args.max_size, args.big, args.copied_folders)
@@ -136,6 +161,8 @@ def main():
         for f in range(args.files):
             with open(os.path.join(folder, "file%0*d.dat" % (file_width, f)), "wb") as out:
                 out.write(b"x" * ((d * args.files + f) % args.max_size))
+    if args.large:
+        add_large_files(args.dir, args.large, args.folders)
     with open(marker, "w") as out:
         out.write(recipe)
 

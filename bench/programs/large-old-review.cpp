@@ -1,0 +1,193 @@
+// Drives the large and old files review screen offscreen over a made result of N files (half of them
+// in "Archives", the largest category) and times, each to the painted screen: reviewReload() until
+// "Archives" is listed, Select All of it, and one tick of a file's check box ("kit"); or the same rows
+// in QTreeView over QSortFilterProxyModel/QStandardItemModel, sorted by size, refilled, all checked and
+// one item checked ("tree"). Prints key=value lines with the longest gap of a 5 ms GUI-thread timer;
+// bench/large-old-review.sh runs both at 20,000 and 100,000 files and prints the ratios.
+// Usage: large-old-review kit|tree FILES
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoingViewController.h"
+#include "Data&DD/DetailInfoDD.h"
+#include "Data&DD/TypeDD.h"
+#include "Service/ScanService/LargeOldFilesScanService.h"
+#include "View/CheckButton.h"
+#include "View/DetailInfoCellView.h"
+#include "View/MyOutlineView.h"
+#include "WaitExposed.h"
+#include "kit/MainQueuePump.h"
+
+using kelvra::FileInformationPtr;
+
+namespace {
+
+const char* kRows[12] = {"Archives", "Pictures", "Movies", "Music", "Other", "1 Year Ago",
+                         "1 Month Ago", "1 Week Ago", "Last Week", "Huge", "Average", "Small"};
+
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        timer_.start();
+    }
+    double stop() {
+        timer_.stop();
+        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+kelvra::CategoryInformationPtr category(const std::string& title) {
+    return std::make_shared<kelvra::CategoryInformation>(0, 0, title, "", 0, "", 5,
+                                                         std::vector<platform::foundation::URL>{},
+                                                         std::vector<FileInformationPtr>{}, nullptr, std::any{}, 0,
+                                                         false);
+}
+
+// Files of 50 MiB and up; file i goes to one type (half to Archives), one age and one size category.
+kelvra::CategoryInformationPtr makeResult(int count) {
+    auto all = category("All");
+    std::vector<kelvra::CategoryInformationPtr> children;
+    for (const char* name : kRows) children.push_back(category(name));
+    all->childrenCateogry = children;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t size = 52428801 + static_cast<std::int64_t>(i % 997) * 1048576;
+        const std::string title = "large" + std::to_string(i) + ".dat";
+        auto file = std::make_shared<kelvra::FileInformation>(
+            0, i, 0, title, "", size, kelvra::Date{}, platform::foundation::URL::fileURL("/bench/" + title), "",
+            true, false, std::any{}, std::vector<FileInformationPtr>{}, all, 1, 0, nullptr);
+        all->childrens.push_back(file);
+        for (int kind : {i % 2 == 0 ? 0 : 1 + i % 4, 5 + i % 4, 9 + i % 3}) {
+            children[static_cast<std::size_t>(kind)]->childrens.push_back(file);
+            children[static_cast<std::size_t>(kind)]->size += size;
+        }
+        all->size += size;
+    }
+    return all;
+}
+
+double elapsed(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+void print(const char* mode, int files, double reload, double selectAll, double tick, double stall) {
+    std::printf("mode=%s\nfiles=%d\nreload_ms=%.2f\nselect_all_ms=%.2f\ntick_ms=%.2f\nstall_ms=%.2f\n", mode,
+                files, reload, selectAll, tick, stall);
+}
+
+int runKit(int files) {
+    kit::MainQueuePump::install();
+    LargeOldFilesScanService::shared().alllCategoryInformation = makeResult(files);
+    LargeAndOldFilesDoingViewController screen;
+    screen.firstCategoryDelayMs = 0;
+    QWidget* view = screen.view();
+    view->resize(780, 600);
+    view->show();
+    waitExposed(*view);
+    StallMeter meter;
+    meter.start();
+
+    QElapsedTimer timer;
+    timer.start();
+    screen.reviewReload();
+    while (!(screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty())) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    view->repaint();
+    const double reload = elapsed(timer);
+
+    timer.restart();
+    screen.detailSelectAllAction(screen.detailSelectAllButton);
+    view->repaint();
+    const double selectAll = elapsed(timer);
+
+    auto* cell = qobject_cast<DetailInfoCellView*>(screen.detailOutlineTable->view(0, 0, true));
+    timer.restart();
+    if (cell && cell->checkBtn) screen.detailCheckAction(cell->checkBtn);
+    view->repaint();
+    const double tick = elapsed(timer);
+    print("kit", files, reload, selectAll, tick, meter.stop());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int runTree(int files) {
+    const auto all = makeResult(files);
+    const auto& archives = (*all->childrenCateogry)[0]->childrens;
+    QStandardItemModel model;
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortRole(Qt::UserRole);
+    QTreeView tree;
+    tree.setModel(&proxy);
+    tree.setSortingEnabled(true);
+    tree.resize(780, 600);
+    tree.show();
+    waitExposed(tree);
+    StallMeter meter;
+    meter.start();
+
+    QElapsedTimer timer;
+    timer.start();
+    model.clear();
+    model.setColumnCount(2);
+    for (const auto& file : archives) {
+        auto* name = new QStandardItem(QString::fromStdString(file->title));
+        name->setCheckable(true);
+        name->setData(static_cast<qlonglong>(file->size), Qt::UserRole);
+        auto* size = new QStandardItem(QString::number(file->size));
+        size->setData(static_cast<qlonglong>(file->size), Qt::UserRole);
+        model.appendRow({name, size});
+    }
+    tree.sortByColumn(1, Qt::DescendingOrder);
+    tree.repaint();
+    const double reload = elapsed(timer);
+
+    timer.restart();
+    for (int row = 0; row < model.rowCount(); ++row) model.item(row, 0)->setCheckState(Qt::Checked);
+    tree.repaint();
+    const double selectAll = elapsed(timer);
+
+    timer.restart();
+    model.item(0, 0)->setCheckState(Qt::Unchecked);
+    tree.repaint();
+    const double tick = elapsed(timer);
+    print("tree", files, reload, selectAll, tick, meter.stop());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::strcmp(argv[1], "kit") != 0 && std::strcmp(argv[1], "tree") != 0)) {
+        std::fprintf(stderr, "usage: large-old-review kit|tree FILES\n");
+        return 2;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    const int files = std::atoi(argv[2]);
+    return std::strcmp(argv[1], "kit") == 0 ? runKit(files) : runTree(files);
+}
