@@ -23,6 +23,7 @@
 #include "Data&DD/DetailInfoDD.h"
 #include "Model/QVCategoryModel.h"
 #include "kit/MainQueuePump.h"
+#include "StallMeter.h"
 #include "WaitExposed.h"
 #include "kit/OutlineView.h"
 #include "platform/dispatch/Dispatch.h"
@@ -35,36 +36,6 @@ namespace {
 constexpr int kFolders = 1000;
 constexpr int kFiles = 100;
 constexpr int kRowHeight = 20;
-
-// The longest gap between two ticks of a 5 ms timer on the GUI thread while it runs.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 FileInformationPtr record(const std::string& name, const kelvra::CategoryInformationPtr& category,
                           const FileInformationPtr& parent) {

@@ -24,6 +24,7 @@
 #include "View/CheckButton.h"
 #include "View/DetailInfoCellView.h"
 #include "View/MyOutlineView.h"
+#include "StallMeter.h"
 #include "WaitExposed.h"
 #include "kit/MainQueuePump.h"
 
@@ -33,33 +34,6 @@ namespace {
 
 const char* kRows[12] = {"Archives", "Pictures", "Movies", "Music", "Other", "1 Year Ago",
                          "1 Month Ago", "1 Week Ago", "Last Week", "Huge", "Average", "Small"};
-
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 kelvra::CategoryInformationPtr category(const std::string& title) {
     return std::make_shared<kelvra::CategoryInformation>(0, 0, title, "", 0, "", 5,

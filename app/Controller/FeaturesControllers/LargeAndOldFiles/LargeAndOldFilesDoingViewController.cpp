@@ -33,14 +33,6 @@ namespace {
 
 constexpr int kConfirm = 1000;
 
-void frameLayer(QWidget* view) {
-    if (auto layer = kit::ensureLayer(view)) {
-        layer->setBorderWidth(1);
-        layer->setBorderColor(UIInfo::defaults().nsColor(QStringLiteral("LineViewColor")));
-        layer->setCornerRadius(6);
-    }
-}
-
 void clearBackground(QAbstractScrollArea* area) {
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
@@ -68,10 +60,7 @@ LargeAndOldFilesDoingViewController::~LargeAndOldFilesDoingViewController() {
 void LargeAndOldFilesDoingViewController::loadView() {
     auto* root = new QWidget();
     root->resize(780, 600);
-    auto* backFrame = new QWidget(root);
-    backFrame->setGeometry(20, 16, 72, 28);
-    auto* back = new kit::Button(backFrame);
-    back->setGeometry(4, 2, 60, 24);
+    auto* back = largeold::makeBackButton(root, backButtonOutView);
     auto* left = new kit::OutlineView(root);
     left->setGeometry(20, 60, 230, 470);
     left->setIndentationPerLevel(0);
@@ -100,7 +89,6 @@ void LargeAndOldFilesDoingViewController::loadView() {
     clean->setGeometry(610, 542, 150, 44);
     auto* tips = new kit::Button(root);
     tips->setGeometry(580, 552, 20, 20);
-    backButtonOutView = backFrame;
     backButton = back;
     searchOutView = searchFrame;
     searchInput = search;
@@ -137,28 +125,20 @@ void LargeAndOldFilesDoingViewController::viewWillAppear() {
 }
 
 FeaturesTabViewController* LargeAndOldFilesDoingViewController::tabViewController() {
-    if (!tabViewController_) tabViewController_ = qobject_cast<FeaturesTabViewController*>(parentViewController());
-    return *tabViewController_;
+    return largeold::resolveOnce(tabViewController_,
+                                 [this] { return qobject_cast<FeaturesTabViewController*>(parentViewController()); });
 }
-
-namespace {
-
-template <typename T>
-T* siblingAt(FeaturesTabViewController* container, std::size_t index) {
-    if (!container || container->childViewControllers().size() <= index) return nullptr;
-    return qobject_cast<T*>(container->childViewControllers()[index]);
-}
-
-}  // namespace
 
 LargeAndOldFilesHomeViewController* LargeAndOldFilesDoingViewController::homeViewController() {
-    if (!homeViewController_) homeViewController_ = siblingAt<LargeAndOldFilesHomeViewController>(tabViewController(), 0);
-    return *homeViewController_;
+    return largeold::resolveOnce(homeViewController_, [this] {
+        return largeold::childAt<LargeAndOldFilesHomeViewController>(tabViewController(), 0);
+    });
 }
 
 LargeAndOldFilesDoneViewController* LargeAndOldFilesDoingViewController::doneViewController() {
-    if (!doneViewController_) doneViewController_ = siblingAt<LargeAndOldFilesDoneViewController>(tabViewController(), 2);
-    return *doneViewController_;
+    return largeold::resolveOnce(doneViewController_, [this] {
+        return largeold::childAt<LargeAndOldFilesDoneViewController>(tabViewController(), 2);
+    });
 }
 
 void LargeAndOldFilesDoingViewController::initData() {
@@ -176,9 +156,7 @@ void LargeAndOldFilesDoingViewController::setView() {
     UIUtil& util = UIUtil::instance();
     const auto text = [](const char* key) { return LocalizationInfo::valueOf(QString::fromUtf8(key)); };
     util.setBackground(view(), QStringLiteral("MainWindowBackgroundColor"));
-    frameLayer(backButtonOutView);
-    backButton->setAttributedTitle(util.getAttributedString(text("Back"), QStringLiteral("Font#12"),
-                                                            QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    largeold::styleBackButton(backButtonOutView, backButton);
     detailSelectAllButton->setAttributedTitle(util.getAttributedString(
         text("Select All"), QStringLiteral("Font#12"), QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
     clearBackground(leftTableView);
@@ -187,7 +165,7 @@ void LargeAndOldFilesDoingViewController::setView() {
                                                               QStringLiteral("MainTextColor"), kit::TextAlignment::Left));
     cleanButton->setTitle(text("Clean"));
     cleanButton->awakeFromNib();
-    frameLayer(searchOutView);
+    largeold::frameView(searchOutView);
     searchInput->setBordered(false);
     searchInput->setTextColor(UIInfo::defaults().nsColor(QStringLiteral("MainTextColor")));
     searchInput->setTextFont(UIInfo::defaults().nsFont(QStringLiteral("Font#12")));

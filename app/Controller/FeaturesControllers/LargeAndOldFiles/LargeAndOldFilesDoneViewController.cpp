@@ -30,10 +30,7 @@ LargeAndOldFilesDoneViewController::LargeAndOldFilesDoneViewController(QObject* 
 void LargeAndOldFilesDoneViewController::loadView() {
     auto* root = new QWidget();
     root->resize(780, 600);
-    auto* backFrame = new QWidget(root);
-    backFrame->setGeometry(20, 16, 72, 28);
-    auto* back = new kit::Button(backFrame);
-    back->setGeometry(4, 2, 60, 24);
+    auto* back = largeold::makeBackButton(root, backButtonOutView);
     auto* left = new QWidget(root);
     left->setGeometry(60, 150, 280, 280);
     auto* image = new kit::GifView(left);
@@ -56,7 +53,6 @@ void LargeAndOldFilesDoneViewController::loadView() {
     reviewText->setGeometry(10, 150, 370, 24);
     auto* review = new StartButton(detail);
     review->setGeometry(10, 190, 150, 44);
-    backButtonOutView = backFrame;
     backButton = back;
     leftView = left;
     imageView = image;
@@ -86,19 +82,14 @@ void LargeAndOldFilesDoneViewController::viewWillDisappear() {
 }
 
 FeaturesTabViewController* LargeAndOldFilesDoneViewController::tabViewController() {
-    if (!tabViewController_) tabViewController_ = qobject_cast<FeaturesTabViewController*>(parentViewController());
-    return *tabViewController_;
+    return largeold::resolveOnce(tabViewController_,
+                                 [this] { return qobject_cast<FeaturesTabViewController*>(parentViewController()); });
 }
 
 LargeAndOldFilesDoingViewController* LargeAndOldFilesDoneViewController::doingViewController() {
-    if (!doingViewController_) {
-        LargeAndOldFilesDoingViewController* found = nullptr;
-        if (auto* container = tabViewController(); container && container->childViewControllers().size() > 1) {
-            found = qobject_cast<LargeAndOldFilesDoingViewController*>(container->childViewControllers()[1]);
-        }
-        doingViewController_ = found;
-    }
-    return *doingViewController_;
+    return largeold::resolveOnce(doingViewController_, [this] {
+        return largeold::childAt<LargeAndOldFilesDoingViewController>(tabViewController(), 1);
+    });
 }
 
 TipsViewController* LargeAndOldFilesDoneViewController::tipsViewController() {
@@ -111,13 +102,7 @@ void LargeAndOldFilesDoneViewController::setView() {
     UIUtil& util = UIUtil::instance();
     const auto text = [](const char* key) { return LocalizationInfo::valueOf(QString::fromUtf8(key)); };
     util.setBackground(view(), QStringLiteral("MainWindowBackgroundColor"));
-    if (auto layer = kit::ensureLayer(backButtonOutView)) {
-        layer->setBorderWidth(1);
-        layer->setBorderColor(UIInfo::defaults().nsColor(QStringLiteral("LineViewColor")));
-        layer->setCornerRadius(6);
-    }
-    backButton->setAttributedTitle(util.getAttributedString(text("Back"), QStringLiteral("Font#12"),
-                                                            QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    largeold::styleBackButton(backButtonOutView, backButton);
     completionLabel->setAttributedStringValue(util.getAttributedString(
         text("Cleanup Completed"), QStringLiteral("Font#30"), QStringLiteral("SecondaryTextColor"),
         kit::TextAlignment::Left));

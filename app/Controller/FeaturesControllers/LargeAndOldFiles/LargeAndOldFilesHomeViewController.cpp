@@ -50,19 +50,14 @@ void LargeAndOldFilesHomeViewController::loadView() {
 }
 
 FeaturesTabViewController* LargeAndOldFilesHomeViewController::tabViewController() {
-    if (!tabViewController_) tabViewController_ = qobject_cast<FeaturesTabViewController*>(parentViewController());
-    return *tabViewController_;
+    return largeold::resolveOnce(tabViewController_,
+                                 [this] { return qobject_cast<FeaturesTabViewController*>(parentViewController()); });
 }
 
 LargeAndOldFilesDoingViewController* LargeAndOldFilesHomeViewController::doingViewController() {
-    if (!doingViewController_) {
-        LargeAndOldFilesDoingViewController* found = nullptr;
-        if (auto* container = tabViewController(); container && container->childViewControllers().size() > 1) {
-            found = qobject_cast<LargeAndOldFilesDoingViewController*>(container->childViewControllers()[1]);
-        }
-        doingViewController_ = found;
-    }
-    return *doingViewController_;
+    return largeold::resolveOnce(doingViewController_, [this] {
+        return largeold::childAt<LargeAndOldFilesDoingViewController>(tabViewController(), 1);
+    });
 }
 
 void LargeAndOldFilesHomeViewController::viewWillAppear() {

@@ -7,7 +7,11 @@
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesHomeViewController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
+#include "Util/LocalizationInfo.h"
 #include "Util/UIInfo.h"
+#include "Util/UIUtil.h"
+#include "kit/Backgrounds.h"
+#include "kit/Button.h"
 #include "kit/Builder.h"
 #include "kit/GifView.h"
 #include "kit/Image.h"
@@ -47,6 +51,32 @@ void showAnimation(kit::GifView* view) {
     image->data = file.readAll();
     GifOC holder(image);
     if (view->setGifImage(holder.changeLoopCount(1))) view->start();
+}
+
+kit::Button* makeBackButton(QWidget* root, QPointer<QWidget>& frame) {
+    auto* made = new QWidget(root);
+    made->setGeometry(20, 16, 72, 28);
+    auto* back = new kit::Button(made);
+    back->setGeometry(4, 2, 60, 24);
+    frame = made;
+    return back;
+}
+
+void frameView(QWidget* view) {
+    if (auto layer = kit::ensureLayer(view)) {
+        layer->setBorderWidth(1);
+        layer->setBorderColor(UIInfo::defaults().nsColor(QStringLiteral("LineViewColor")));
+        layer->setCornerRadius(6);
+    }
+}
+
+void styleBackButton(QWidget* frame, kit::Button* button) {
+    frameView(frame);
+    if (button) {
+        button->setAttributedTitle(UIUtil::instance().getAttributedString(
+            LocalizationInfo::valueOf(QStringLiteral("Back")), QStringLiteral("Font#12"),
+            QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    }
 }
 
 std::string compactJson(const std::string& json) {
