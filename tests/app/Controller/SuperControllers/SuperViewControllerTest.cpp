@@ -229,7 +229,9 @@ TEST_F(SuperViewControllerTest, SetSortKeepsEnglishTitlesTicksDefaultsAndTransla
     screen.setSort(&popup, sortDict);
     check({1, 1, 0, 1, 0});
     EXPECT_EQ(sortDict.at(2), "Size");
-    // The shipped tables translate "Size" only, so "Descending" still reads as itself.
+    // Only an item whose translated title still reads as a default word is ticked.
+    ASSERT_NE(LocalizationInfo::valueOf("Size"), QStringLiteral("Size"));
+    const int descendingReadsEnglish = LocalizationInfo::valueOf("Descending") == QStringLiteral("Descending") ? 1 : 0;
     screen.setSort(&popup, sortDict, true);
-    check({0, 0, 0, 1, 0});
+    check({0, 0, 0, descendingReadsEnglish, 0});
 }
