@@ -144,6 +144,15 @@ TEXTS = {
 
 }
 
+# The tray popover's battery and load figures.
+TRAY_TEXTS = {
+    "Used": {"ja": "使用済み", "fr": "Utilisé", "es": "Usado", "de": "Belegt", "zh-Hant": "已用", "zh-Hans": "已用", "it": "Usato", "ko": "사용됨", "nl": "Gebruikt", "pl": "Użyte", "ru": "Занято", "pt-PT": "Utilizado", "pt": "Usado"},
+    "Free": {"ja": "空き", "fr": "Libre", "es": "Libre", "de": "Frei", "zh-Hant": "可用", "zh-Hans": "可用", "it": "Libero", "ko": "여유", "nl": "Vrij", "pl": "Wolne", "ru": "Свободно", "pt-PT": "Livre", "pt": "Livre"},
+    "Left": {"ja": "残り", "fr": "Restant", "es": "Restante", "de": "Verbleibend", "zh-Hant": "剩餘", "zh-Hans": "剩余", "it": "Rimanente", "ko": "남음", "nl": "Resterend", "pl": "Pozostało", "ru": "Осталось", "pt-PT": "Restante", "pt": "Restante"},
+}
+for _key, _texts in TRAY_TEXTS.items():
+    TEXTS.setdefault(_key, _texts)
+
 # The large and old files screens; translations in the order of CODES after "en".
 LARGE_AND_OLD_TEXTS = {
     "Scan": ["スキャン", "Analyser", "Escanear", "Scannen", "掃描", "扫描", "Scansiona", "스캔", "Scannen", "Skanuj",
