@@ -71,3 +71,32 @@ function(kelvra_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}" LABELS "${name}")
 endfunction()
+
+# Ninja's depfile reader splits paths at '&', so it records no header dependency of a source in a folder
+# like "Data&DD" and no dependency on a header there: an edit would leave stale objects behind. Those
+# dependencies are declared here instead, conservatively: such sources depend on every project header,
+# every other source of the targets on every header of such folders.
+function(kelvra_ampersand_dependencies)
+  file(GLOB_RECURSE all_headers CONFIGURE_DEPENDS
+       "${CMAKE_SOURCE_DIR}/app/*.h" "${CMAKE_SOURCE_DIR}/kit/*.h" "${CMAKE_SOURCE_DIR}/engine/*.h"
+       "${CMAKE_SOURCE_DIR}/platform/*.h" "${CMAKE_SOURCE_DIR}/threading/*.h" "${CMAKE_SOURCE_DIR}/tests/*.h")
+  set(amp_headers ${all_headers})
+  list(FILTER amp_headers INCLUDE REGEX "&")
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|c)$")
+        continue()
+      endif()
+      if(source MATCHES "&")
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${all_headers}")
+      else()
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${amp_headers}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -64,6 +64,9 @@ protected:
     SystemInfoMonitorViewController& show() {
         if (!controller_) controller_ = std::make_unique<SystemInfoMonitorViewController>(
                               QString::fromLatin1(SystemInfoMonitorViewController::nibIdentifier), root_.path());
+        // The tests read the figures before and after their own refresh: no tick may come between
+        // on a slow machine.
+        controller_->refreshInterval = std::chrono::hours(1);
         controller_->view()->show();
         pump();
         return *controller_;
