@@ -46,6 +46,8 @@ public:
     void homePageAction();
     void helpAction();
     void supportAction();
+    // The preferences: "Preference:Open", then the one preferences window in front.
+    void preferenceAction();
     // The privacy-policy alert: the first button opens the policy page and asks again, the second
     // closes it, the third quits.
     void showPrivacyPolicy();
