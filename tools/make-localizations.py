@@ -42,6 +42,10 @@ TEXTS = {
     "Cycles": {"ja": "サイクル", "fr": "Cycles", "es": "Ciclos", "de": "Zyklen", "zh-Hant": "循環", "zh-Hans": "循环",
                "it": "Cicli", "ko": "사이클", "nl": "Cycli", "pl": "Cykle", "ru": "Циклы", "pt-PT": "Ciclos",
                "pt": "Ciclos"},
+    # The tray's figures.
+    "Used": {"ja": "使用済み", "fr": "Utilisé", "es": "Usado", "de": "Belegt", "zh-Hant": "已用", "zh-Hans": "已用", "it": "Usato", "ko": "사용됨", "nl": "Gebruikt", "pl": "Użyte", "ru": "Занято", "pt-PT": "Utilizado", "pt": "Usado"},
+    "Free": {"ja": "空き", "fr": "Libre", "es": "Libre", "de": "Frei", "zh-Hant": "可用", "zh-Hans": "可用", "it": "Libero", "ko": "여유", "nl": "Vrij", "pl": "Wolne", "ru": "Свободно", "pt-PT": "Livre", "pt": "Livre"},
+    "Left": {"ja": "残り", "fr": "Restant", "es": "Restante", "de": "Verbleibend", "zh-Hant": "剩餘", "zh-Hans": "剩余", "it": "Rimanente", "ko": "남음", "nl": "Resterend", "pl": "Pozostało", "ru": "Осталось", "pt-PT": "Restante", "pt": "Restante"},
     "Cleanup Completed": {"ja": "クリーンアップ完了", "fr": "Nettoyage terminé", "es": "Limpieza completada",
                           "de": "Bereinigung abgeschlossen", "zh-Hant": "清理完成", "zh-Hans": "清理完成",
                           "it": "Pulizia completata", "ko": "정리 완료", "nl": "Opschonen voltooid",

@@ -62,6 +62,7 @@ void AppDelegate::applicationShouldTerminate() {
         return;
     }
     terminated_ = true;
+    isTerminating = true;
     if (sessionService) {
         sessionService->endSession(true);
     }

@@ -9,48 +9,13 @@
 #include "Util/UIUtil.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPalette>
 #include <QVBoxLayout>
 
-namespace {
-
-// Notices the start of the application's quit: the Quit event (before Qt closes the windows), the
-// aboutToQuit signal (when the usage session ends) and the application object's destruction.
-class QuitWatch : public QObject {
-public:
-    static QuitWatch& shared() {
-        static QuitWatch* watch = new QuitWatch();
-        return *watch;
-    }
-    bool quitting() const { return quitting_ || QCoreApplication::closingDown(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
-            quitting_ = true;
-        }
-        return false;
-    }
-
-private:
-    QuitWatch() {
-        if (QCoreApplication* application = QCoreApplication::instance()) {
-            application->installEventFilter(this);
-            connect(application, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
-        }
-    }
-    bool quitting_ = false;
-};
-
-}  // namespace
-
-PreferenceViewController::PreferenceViewController(QObject* parent) : SuperViewController(parent) {
-    QuitWatch::shared();
-}
+PreferenceViewController::PreferenceViewController(QObject* parent) : SuperViewController(parent) {}
 
 bool PreferenceViewController::isApplicationQuitting() {
-    return QuitWatch::shared().quitting();
+    return AppDelegate::isTerminating || QCoreApplication::closingDown();
 }
 
 void PreferenceViewController::loadView() {

@@ -33,7 +33,7 @@ public:
     void viewWillAppear() override;
     void viewWillDisappear() override;
 
-    // True from the moment the application starts to quit: Qt closes and hides every window then.
+    // True once the application quits: Qt closes and hides every window then.
     static bool isApplicationQuitting();
 
 private:

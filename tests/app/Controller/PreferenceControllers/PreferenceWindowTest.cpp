@@ -112,9 +112,9 @@ TEST_F(PreferenceWindowTest, AnimatedResizeGrowsDownwardsAndThePlainSwapShowsAtO
         return window->height() == tabs_->clientSizeFor(tabs_->tabViewItem(3)->view()->size()).height();
     }));
     const QRect before = window->geometry();
-    clickTab(0);  // the tallest
     const int target = tabs_->clientSizeFor(tabs_->tabViewItem(0)->view()->size()).height();
     ASSERT_GT(target, before.height());
+    tabs_->strip()->findChild<QAbstractButton*>(QStringLiteral("tab0"))->click();  // the tallest
     EXPECT_LT(window->height(), target) << "the resize is animated";
     ASSERT_TRUE(pumpUntil([&] { return window->height() == target; }));
     EXPECT_EQ(window->geometry().topLeft(), before.topLeft());
@@ -147,4 +147,17 @@ TEST_F(PreferenceWindowTest, TabFacePutsTheLabelFivePointsBelowTheCentredImage) 
     pump();
     EXPECT_FALSE(bare.imageView()->isVisible());
     EXPECT_EQ(bare.textField()->geometry().top(), 0);
+}
+
+// Qt closes and hides every window while the application quits; that is nobody's close of the
+// preferences, so no row may follow the session's end.
+TEST_F(PreferenceWindowTest, NoCloseIsRecordedOnceTheQuitHasBegun) {
+    openWindow();
+    AppDelegate delegate;
+    delegate.applicationShouldTerminate();
+    window_->window()->close();
+    pump();
+    AppDelegate::sessionService->addEvent(app::SessionEvent("Preference:Marker"));
+    // Rows leave in order: whatever the close recorded stands before the marker.
+    EXPECT_EQ(rows(1), (std::vector<Row>{{"Preference:Marker", ""}}));
 }

@@ -9,6 +9,7 @@
 #include "KelvraVersion.h"
 #include "ScreenGrab.h"
 #include "Service/MenuService.h"
+#include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "TempDir.h"
 #include "Util/SwitchLanguageUtil.h"
@@ -94,6 +95,7 @@ protected:
         pump();
         window_.reset();
         AppDelegate::sessionService.reset();
+        AppDelegate::isTerminating = false;
         MenuService& menu = MenuService::default_();
         menu.runningApplications = savedRunning_;
         menu.launcher = savedLauncher_;
