@@ -1,6 +1,7 @@
 #include "Controller/PreferenceControllers/DuplicatePreferenceViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/PreferenceControllers/PreferencePaneNib.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -22,9 +23,7 @@
 namespace {
 
 QWidget* makeDuplicatePane() {
-    auto* pane = new QWidget();
-    pane->setObjectName(QString::fromLatin1(DuplicatePreferenceViewController::nibIdentifier));
-    pane->setFixedSize(520, 230);
+    auto* pane = makePreferencePane(DuplicatePreferenceViewController::nibIdentifier, QSize(520, 230));
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(40, 28, 40, 24);
     layout->setSpacing(16);
@@ -80,9 +79,7 @@ locale_t cLocale() {
 }  // namespace
 
 void DuplicatePreferenceViewController::registerNib() {
-    if (!kit::Builder::shared().hasView(QString::fromLatin1(nibIdentifier))) {
-        kit::Builder::shared().registerView(QString::fromLatin1(nibIdentifier), makeDuplicatePane);
-    }
+    registerPreferencePaneNib(nibIdentifier, makeDuplicatePane);
 }
 
 DuplicatePreferenceViewController::DuplicatePreferenceViewController(QObject* parent)

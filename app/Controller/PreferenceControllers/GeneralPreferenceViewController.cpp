@@ -1,6 +1,7 @@
 #include "Controller/PreferenceControllers/GeneralPreferenceViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/PreferenceControllers/PreferencePaneNib.h"
 #include "Service/MenuService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -51,9 +52,7 @@ kit::TextField* caption(QWidget* parent, const char* name) {
 }
 
 QWidget* makeGeneralPane() {
-    auto* pane = new QWidget();
-    pane->setObjectName(QString::fromLatin1(GeneralPreferenceViewController::nibIdentifier));
-    pane->setFixedSize(560, 330);
+    auto* pane = makePreferencePane(GeneralPreferenceViewController::nibIdentifier, QSize(560, 330));
     auto* grid = new QGridLayout(pane);
     grid->setContentsMargins(40, 24, 40, 24);
     grid->setHorizontalSpacing(16);
@@ -121,9 +120,7 @@ void styleTips(kit::TextField* field, const QString& text) {
 }  // namespace
 
 void GeneralPreferenceViewController::registerNib() {
-    if (!kit::Builder::shared().hasView(QString::fromLatin1(nibIdentifier))) {
-        kit::Builder::shared().registerView(QString::fromLatin1(nibIdentifier), makeGeneralPane);
-    }
+    registerPreferencePaneNib(nibIdentifier, makeGeneralPane);
 }
 
 GeneralPreferenceViewController::GeneralPreferenceViewController(QObject* parent)

@@ -1,6 +1,7 @@
 #include "Controller/PreferenceControllers/SimilarPreferenceViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/PreferenceControllers/PreferencePaneNib.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -14,9 +15,7 @@
 namespace {
 
 QWidget* makeSimilarPane() {
-    auto* pane = new QWidget();
-    pane->setObjectName(QString::fromLatin1(SimilarPreferenceViewController::nibIdentifier));
-    pane->setFixedSize(480, 170);
+    auto* pane = makePreferencePane(SimilarPreferenceViewController::nibIdentifier, QSize(480, 170));
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(40, 32, 40, 24);
     layout->setSpacing(18);
@@ -41,9 +40,7 @@ QString percent(int level) {
 }  // namespace
 
 void SimilarPreferenceViewController::registerNib() {
-    if (!kit::Builder::shared().hasView(QString::fromLatin1(nibIdentifier))) {
-        kit::Builder::shared().registerView(QString::fromLatin1(nibIdentifier), makeSimilarPane);
-    }
+    registerPreferencePaneNib(nibIdentifier, makeSimilarPane);
 }
 
 SimilarPreferenceViewController::SimilarPreferenceViewController(QObject* parent)

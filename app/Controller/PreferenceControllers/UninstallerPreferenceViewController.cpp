@@ -1,6 +1,7 @@
 #include "Controller/PreferenceControllers/UninstallerPreferenceViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/PreferenceControllers/PreferencePaneNib.h"
 #include "Service/MenuService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -21,9 +22,7 @@
 namespace {
 
 QWidget* makeUninstallerPane() {
-    auto* pane = new QWidget();
-    pane->setObjectName(QString::fromLatin1(UninstallerPreferenceViewController::nibIdentifier));
-    pane->setFixedSize(440, 120);
+    auto* pane = makePreferencePane(UninstallerPreferenceViewController::nibIdentifier, QSize(440, 120));
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(40, 36, 40, 24);
     auto* box = new QCheckBox(pane);
@@ -38,9 +37,7 @@ std::atomic<unsigned> relaunchGeneration{0};
 }  // namespace
 
 void UninstallerPreferenceViewController::registerNib() {
-    if (!kit::Builder::shared().hasView(QString::fromLatin1(nibIdentifier))) {
-        kit::Builder::shared().registerView(QString::fromLatin1(nibIdentifier), makeUninstallerPane);
-    }
+    registerPreferencePaneNib(nibIdentifier, makeUninstallerPane);
 }
 
 UninstallerPreferenceViewController::UninstallerPreferenceViewController(QObject* parent)
