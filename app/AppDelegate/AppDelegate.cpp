@@ -1,5 +1,6 @@
 #include "AppDelegate/AppDelegate.h"
 
+#include "Controller/PreferenceControllers/PreferenceWindowController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -61,6 +62,7 @@ void AppDelegate::applicationShouldTerminate() {
         return;
     }
     terminated_ = true;
+    isTerminating = true;
     if (sessionService) {
         sessionService->endSession(true);
     }
@@ -118,6 +120,13 @@ void AppDelegate::helpAction() {
 void AppDelegate::supportAction() {
     openPage("WebPage:OpenSupportPage", "TopBar", "supportPage", "supportAction(_:)",
              "SupportPage link can not open: ");
+}
+
+void AppDelegate::preferenceAction() {
+    if (sessionService) {
+        sessionService->addEvent(app::SessionEvent("Preference:Open"));
+    }
+    PreferenceWindowController::showWindow();
 }
 
 void AppDelegate::showPrivacyPolicy() {

@@ -18,6 +18,9 @@ public:
     // service (set at start-up); screens skip their usage event while the second is empty.
     static inline QPointer<MainViewController> controller;
     static inline std::shared_ptr<app::SessionService> sessionService;
+    // True once the quit has begun (before the session's last record): windows that Qt closes or
+    // hides from then on were closed by nobody.
+    static inline bool isTerminating = false;
 
     // Closing the last window quits the application.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
@@ -46,6 +49,8 @@ public:
     void homePageAction();
     void helpAction();
     void supportAction();
+    // The preferences: "Preference:Open", then the one preferences window in front.
+    void preferenceAction();
     // The privacy-policy alert: the first button opens the policy page and asks again, the second
     // closes it, the third quits.
     void showPrivacyPolicy();
