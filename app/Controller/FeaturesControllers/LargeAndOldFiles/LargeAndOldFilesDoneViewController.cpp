@@ -135,7 +135,8 @@ void LargeAndOldFilesDoneViewController::startClean() {
 }
 
 void LargeAndOldFilesDoneViewController::cleanPercent(float percent) {
-    if (processView) processView->setPercentage(percent);
+    // The clean drivers report 0 to 100; the bar takes a fraction.
+    if (processView) processView->setPercentage(percent / 100.0);
 }
 
 void LargeAndOldFilesDoneViewController::cleanProgress(std::int64_t /*size*/, const std::string& /*path*/) {}

@@ -119,7 +119,7 @@ TEST_F(LargeOldFilesCleanServiceTest, EngineCallsFromItsThreadsReachTheDelegateI
     ASSERT_TRUE(pumpUntil([&] { return listener.dones == 1; }));
     engine.join();
     EXPECT_EQ(entries, 1);
-    EXPECT_EQ(listener.percents, (std::vector<float>{0.25f, 0.5f, 0.75f, 100.f}));
+    EXPECT_EQ(listener.percents, (std::vector<float>{25.f, 50.f, 75.f, 100.f}));
     EXPECT_EQ(listener.sizeAtDone, 2048);
     EXPECT_EQ(listener.errorsAtDone, 1u);
     EXPECT_EQ(driver.cleanedCategory.front(), all);
@@ -135,6 +135,7 @@ TEST_F(LargeOldFilesCleanServiceTest, AStartWithoutDataEndsAtOnceWithAnEmptySumm
     driver.cleanEntry = [&](const CategoryInformationPtr&, kelvra::CleanServiceType,
                             std::shared_ptr<kelvra::CleanServiceProtocol>) { ++entries; };
     driver.startClean();
+    ASSERT_TRUE(pumpUntil([&] { return listener.dones == 1; }));
     EXPECT_EQ(entries, 0);
     EXPECT_EQ(listener.percents, std::vector<float>{100.f});
     EXPECT_EQ(listener.dones, 1);

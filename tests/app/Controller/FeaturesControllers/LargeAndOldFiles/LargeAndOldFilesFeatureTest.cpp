@@ -367,9 +367,11 @@ TEST_F(LargeAndOldFilesFeatureTest, ScansReviewsCleansExactlyTheTickedFilesAndRe
     done_->cautionPopover()->close();
 
     // Review lists only what is left.
+    doing_->categoryInfoDD->currentIndex = -1;
     done_->reviewButton->click();
-    ASSERT_TRUE(pumpUntil([&] { return container_->selectedTabViewItemIndex() == 1; }));
-    pump(60);
+    ASSERT_TRUE(pumpUntil([&] {
+        return container_->selectedTabViewItemIndex() == 1 && doing_->categoryInfoDD->currentIndex == 1;
+    }));
     std::vector<std::string> left;
     for (const auto& file : LargeOldFilesScanService::shared().alllCategoryInformation->childrens) {
         left.push_back(file->title);
@@ -384,8 +386,9 @@ TEST_F(LargeAndOldFilesFeatureTest, ScansReviewsCleansExactlyTheTickedFilesAndRe
     choose("Pictures");
     const QImage light = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-Light-review"));
     UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    doing_->categoryInfoDD->currentIndex = -1;
     doing_->updateView();
-    pump(40);
+    ASSERT_TRUE(pumpUntil([&] { return doing_->categoryInfoDD->currentIndex == 1; })) << "a refill chooses row 1";
     choose("Pictures");
     const QImage dark = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-Dark-review"));
     EXPECT_FALSE(screengrab::isOneFlatColour(light));
