@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Makes the uninstaller benchmark's fixture: a home and a root prefix with APPS application bundles in
 <root>/Applications and ITEMS top-level items spread over the 17 Library folders, a tenth of them named
-after an application (by name or identifier). Made again only when its parameters change."""
+after an application (by name or identifier), and BIG more (optional) named after the first application. Made again only when its parameters change."""
 import os
 import random
 import shutil
 import sys
 
 data, apps, items = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+big = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 stamp = os.path.join(data, ".params")
-params = f"{apps} {items}\n"
+params = f"{apps} {items}\n" if big == 0 else f"{apps} {items} {big}\n"
 if os.path.exists(stamp) and open(stamp).read() == params:
     sys.exit(0)
 shutil.rmtree(data, ignore_errors=True)
@@ -46,5 +47,8 @@ for k in range(items):
     else:
         item = f"org.other.item{k}.plist"
     with open(os.path.join(folder, item), "w") as f:
+        f.write("x")
+for k in range(big):
+    with open(os.path.join(folders[k % len(folders)], f"{names[0][0]} extra {k}"), "w") as f:
         f.write("x")
 open(stamp, "w").write(params)

@@ -6,6 +6,7 @@
 #include "Controller/MainWindowController.h"
 #include "Util/SettingInfo.h"
 #include "View/Window/MainWindow.h"
+#include "Controller/FeaturesControllers/Uninstaller/UninstallerStoryboard.h"
 #include "kit/Builder.h"
 
 namespace {
@@ -43,6 +44,7 @@ void registerMainStoryboard() {
         builder.registerController(QStringLiteral("MainViewController"),
                                    [] { return makeMainViewController(); });
     }
+    registerUninstallerStoryboard();
 }
 
 MainWindowController* instantiateMainWindowController() {

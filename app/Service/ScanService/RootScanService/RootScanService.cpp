@@ -125,6 +125,17 @@ std::function<void(const kelvra::FeatureInformationPtr&, std::int64_t)> RootScan
     };
 }
 
+std::function<void(std::function<void()>)> RootScanService::boundHop(bool whileInterrupted) {
+    const std::uint64_t generation = generation_;
+    const std::int64_t index = currentIndex;
+    std::weak_ptr<RootScanService*> alive = alive_;
+    return [alive, generation, index, whileInterrupted](std::function<void()> hook) {
+        if (const auto self = alive.lock()) {
+            (*self)->hop(generation, index, whileInterrupted, std::move(hook));
+        }
+    };
+}
+
 void RootScanService::scanNextWith(const ScanEntry& entry) {
     currentModule = currentIndex >= 0 && currentIndex < static_cast<std::int64_t>(scanModules.size())
                         ? scanModules[static_cast<std::size_t>(currentIndex)]

@@ -81,6 +81,9 @@ protected:
     ScanCallbacks engineCallbacks();
     // The record-and-size completion, bound the same way.
     std::function<void(const kelvra::FeatureInformationPtr&, std::int64_t)> engineInfoDone();
+    // A poster that runs a hook on the main queue under the same rule, for engine completions of
+    // other shapes; `whileInterrupted` keeps the hook after stop() (completions must still arrive).
+    std::function<void(std::function<void()>)> boundHop(bool whileInterrupted);
 
     // Scans the record at currentIndex through `entry`, or ends the scan when none is left. A record
     // whose engine run is still in its start state would be refused silently: the scan ends
