@@ -1,6 +1,7 @@
 #include "AppDelegate/AppDelegate.h"
 
 #include "Controller/PreferenceControllers/PreferenceWindowController.h"
+#include "Controller/OtherControllers/FeedbackWindowController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -127,6 +128,13 @@ void AppDelegate::preferenceAction() {
         sessionService->addEvent(app::SessionEvent("Preference:Open"));
     }
     PreferenceWindowController::showWindow();
+}
+
+void AppDelegate::feedbackAction() {
+    if (sessionService) {
+        sessionService->addEvent(app::SessionEvent("Feedback:Open", "TopBar"));
+    }
+    FeedbackWindowController::showWindow();
 }
 
 void AppDelegate::showPrivacyPolicy() {

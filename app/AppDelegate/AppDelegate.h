@@ -51,6 +51,9 @@ public:
     void supportAction();
     // The preferences: "Preference:Open", then the one preferences window in front.
     void preferenceAction();
+    // The main menu's feedback item: records "Feedback:Open" from the title bar, then opens the
+    // feedback window.
+    void feedbackAction();
     // The privacy-policy alert: the first button opens the policy page and asks again, the second
     // closes it, the third quits.
     void showPrivacyPolicy();
