@@ -34,6 +34,12 @@ void forwardSignal(int) {
 
 }  // namespace
 
+void AppDelegate::addEvent(const app::SessionEvent& event) {
+    if (sessionService) {
+        sessionService->addEvent(event);
+    }
+}
+
 void AppDelegate::applicationWillFinishLaunching() {
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     // Engine completions and progress arrive on the main dispatch queue; without the pump they
@@ -93,9 +99,7 @@ void AppDelegate::quitOnSignals() {
 
 void AppDelegate::openPage(const char* event, const char* eventInfo, const char* key, const char* function,
                            const char* failure) {
-    if (sessionService) {
-        sessionService->addEvent(app::SessionEvent(event, eventInfo));
-    }
+    addEvent(app::SessionEvent(event, eventInfo));
     const QString text = LocalizationInfo::valueOf(QString::fromLatin1(key));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
@@ -131,9 +135,7 @@ void AppDelegate::preferenceAction() {
 }
 
 void AppDelegate::feedbackAction() {
-    if (sessionService) {
-        sessionService->addEvent(app::SessionEvent("Feedback:Open", "TopBar"));
-    }
+    addEvent(app::SessionEvent("Feedback:Open", "TopBar"));
     FeedbackWindowController::showWindow();
 }
 

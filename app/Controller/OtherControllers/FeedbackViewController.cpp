@@ -45,63 +45,40 @@ constexpr int kMargin = 30;
 
 const char16_t kEmailPattern[] = u"^((?!\\.)[\\w-_.]*[^.])(@\\w+)(\\.\\w+(\\.\\w+)?[^.\\W])$";
 
-template <class T>
-T* named(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QWidget* makeFeedbackForm() {
     auto* root = new QWidget();
     root->setObjectName(QString::fromLatin1(FeedbackViewController::nibIdentifier));
     root->setFixedSize(kWidth, kHeight);
 
-    auto* topView = named<QWidget>(root, "topView");
-    topView->setGeometry(0, 0, kWidth, kTopHeight);
-    auto* windowTitle = named<kit::TextField>(topView, "windowTitle");
-    windowTitle->setGeometry(80, 12, kWidth - 160, 22);
+    auto* topView = kit::makeOutlet<QWidget>(root, "topView", QRect(0, 0, kWidth, kTopHeight));
+    kit::makeOutlet<kit::TextField>(topView, "windowTitle", QRect(80, 12, kWidth - 160, 22));
 
-    auto* contentView = named<QWidget>(root, "contentView");
-    contentView->setGeometry(0, kTopHeight, kWidth, kHeight - kTopHeight);
+    auto* contentView = kit::makeOutlet<QWidget>(root, "contentView", QRect(0, kTopHeight, kWidth, kHeight - kTopHeight));
     const int inner = kWidth - 2 * kMargin;
-    named<kit::TextField>(contentView, "titleLabel")->setGeometry(kMargin, 18, inner, 22);
-    named<kit::TextField>(contentView, "emailLabel")->setGeometry(kMargin, 54, inner, 22);
-    auto* emailFrame = named<QWidget>(contentView, "emailInputOutView");
-    emailFrame->setGeometry(kMargin, 80, inner, 34);
-    auto* email = named<QLineEdit>(emailFrame, "emailInput");
-    email->setGeometry(10, 5, inner - 20, 24);
+    kit::makeOutlet<kit::TextField>(contentView, "titleLabel", QRect(kMargin, 18, inner, 22));
+    kit::makeOutlet<kit::TextField>(contentView, "emailLabel", QRect(kMargin, 54, inner, 22));
+    auto* emailFrame = kit::makeOutlet<QWidget>(contentView, "emailInputOutView", QRect(kMargin, 80, inner, 34));
+    auto* email = kit::makeOutlet<QLineEdit>(emailFrame, "emailInput", QRect(10, 5, inner - 20, 24));
     email->setFrame(false);
     email->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
 
-    named<kit::TextField>(contentView, "contentLabel")->setGeometry(kMargin, 128, inner, 22);
-    auto* contentFrame = named<QWidget>(contentView, "contentInputOutView");
-    contentFrame->setGeometry(kMargin, 154, inner, 196);
-    auto* content = named<QPlainTextEdit>(contentFrame, "contentInput");
-    content->setGeometry(6, 6, inner - 12, 184);
+    kit::makeOutlet<kit::TextField>(contentView, "contentLabel", QRect(kMargin, 128, inner, 22));
+    auto* contentFrame = kit::makeOutlet<QWidget>(contentView, "contentInputOutView", QRect(kMargin, 154, inner, 196));
+    auto* content = kit::makeOutlet<QPlainTextEdit>(contentFrame, "contentInput", QRect(6, 6, inner - 12, 184));
     content->setFrameShape(QFrame::NoFrame);
     content->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
     content->viewport()->setAutoFillBackground(false);
 
-    named<QCheckBox>(contentView, "attachCheckBox")->setGeometry(kMargin, 364, inner - 40, 24);
-    auto* tips = named<kit::Button>(contentView, "attachTips");
-    tips->setGeometry(kWidth - kMargin - 24, 364, 24, 24);
+    kit::makeOutlet<QCheckBox>(contentView, "attachCheckBox", QRect(kMargin, 364, inner - 40, 24));
+    auto* tips = kit::makeOutlet<kit::Button>(contentView, "attachTips", QRect(kWidth - kMargin - 24, 364, 24, 24));
     tips->setImage(kit::Image::named(QStringLiteral("openInFinder")));
     tips->setImagePosition(kit::ImagePosition::ImageOnly);
     tips->setCursor(Qt::PointingHandCursor);
 
-    named<StartButton>(contentView, "submitButton")->setGeometry((kWidth - 160) / 2, 414, 160, 44);
-    auto* loading = named<QWidget>(contentView, "loadingView");
-    loading->setGeometry((kWidth - 64) / 2, 404, 64, 64);
-    named<kit::Spinner>(loading, "loadingSpin")->setGeometry(16, 16, 32, 32);
+    kit::makeOutlet<StartButton>(contentView, "submitButton", QRect((kWidth - 160) / 2, 414, 160, 44));
+    auto* loading = kit::makeOutlet<QWidget>(contentView, "loadingView", QRect((kWidth - 64) / 2, 404, 64, 64));
+    kit::makeOutlet<kit::Spinner>(loading, "loadingSpin", QRect(16, 16, 32, 32));
     return root;
-}
-
-// Records a usage event through the delegate's session service; skipped while there is none.
-void record(const app::SessionEvent& event) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(event);
-    }
 }
 
 std::string infoTextOr(const char* key) {
@@ -191,7 +168,7 @@ void FeedbackViewController::viewDidDisappear() {
     if (quitting_ || QCoreApplication::closingDown()) {
         return;
     }
-    record(app::SessionEvent("Feedback:Close"));
+    AppDelegate::addEvent(app::SessionEvent("Feedback:Close"));
 }
 
 std::vector<QString> FeedbackViewController::listFolder(const QString& folder) {
@@ -399,7 +376,7 @@ void FeedbackViewController::submitAction() {
     const app::UploadFileUtils::Parameters parameters = feedbackParameters();
     const std::string emailText = email.toStdString();
     const bool attached = attachCheckBox && attachCheckBox->isChecked();
-    record(app::SessionEvent("Feedback:Submit", emailText, attached ? "HasAttachment" : "NoAttachment"));
+    AppDelegate::addEvent(app::SessionEvent("Feedback:Submit", emailText, attached ? "HasAttachment" : "NoAttachment"));
     toggleLoading(true);
 
     QPointer<FeedbackViewController> self(this);
@@ -422,7 +399,7 @@ void FeedbackViewController::handleResult(const nlohmann::json& result, const st
     if (result.contains("error")) {
         const std::string error = result["error"].is_string() ? result["error"].get<std::string>() : result["error"].dump();
         ui.normalDialog(LocalizationInfo::valueOf(QStringLiteral("Error")), uploadError, kit::AlertStyle::Critical);
-        record(app::SessionEvent("Feedback:Fail", email));
+        AppDelegate::addEvent(app::SessionEvent("Feedback:Fail", email));
         LOG_ERROR_AT("submitAction(_:)", "Feedback - {}", error);
         return;
     }
@@ -438,7 +415,7 @@ void FeedbackViewController::handleResult(const nlohmann::json& result, const st
         return;
     }
     if (reply->get<std::string>() == "success") {
-        record(app::SessionEvent("Feedback:Success", email));
+        AppDelegate::addEvent(app::SessionEvent("Feedback:Success", email));
         view()->window()->close();
         ui.normalDialog(LocalizationInfo::valueOf(QStringLiteral("Success")),
                         LocalizationInfo::valueOf(QStringLiteral("Thanks for your feedback.")));
@@ -447,7 +424,7 @@ void FeedbackViewController::handleResult(const nlohmann::json& result, const st
     const auto message = data->find("message");
     const std::string reason =
         message != data->end() && message->is_string() ? message->get<std::string>() : std::string("Unknown");
-    record(app::SessionEvent("Feedback:Fail", email));
+    AppDelegate::addEvent(app::SessionEvent("Feedback:Fail", email));
     LOG_ERROR_AT("submitAction(_:)", "Feedback: {}", reason);
     ui.normalDialog(LocalizationInfo::valueOf(QStringLiteral("error_title")), uploadError, kit::AlertStyle::Critical);
 }

@@ -21,12 +21,7 @@ void ExtensionCategoryCellView::changeStatus(bool newStatus) {
                 titleString, styles.nsMyUI(QStringLiteral("Font#12"), QString::fromLatin1(color))));
         }
     };
-    const auto panel = [&](const QString& style) {
-        if (auto layer = kit::layerOf(bgView)) {
-            layer->setBackgroundColor(styles.nsColor(style));
-            bgView->update();
-        }
-    };
+    const auto panel = [&](const QString& style) { UIUtil::instance().setBackground(bgView, style); };
     if (newStatus) {
         if (iconView) iconView->setImage(kit::Image::named(iconString + QStringLiteral("Selected")));
         panel(QStringLiteral("CategoryRowSelectedBackgroundColor"));

@@ -24,12 +24,7 @@ void ExtensionDetailCellView::changeStatus(bool newStatus) {
                                                 styles.nsMyUI(QStringLiteral("Font#12"), QString::fromLatin1(color)));
         }
     };
-    const auto panel = [&](const QString& style) {
-        if (auto layer = kit::layerOf(bgView)) {
-            layer->setBackgroundColor(styles.nsColor(style));
-            bgView->update();
-        }
-    };
+    const auto panel = [&](const QString& style) { UIUtil::instance().setBackground(bgView, style); };
     if (newStatus) {
         panel(QStringLiteral("DetailRowSelectedBackgroundColor"));
         if (styles.mode() == QLatin1String("Light")) styleTitle("WhiteColor");

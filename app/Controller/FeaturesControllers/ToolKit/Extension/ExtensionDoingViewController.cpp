@@ -32,17 +32,9 @@ constexpr int kWidth = 780;
 constexpr int kHeight = 520;
 constexpr int kRowHeight = 46;
 
-template <class T>
-T* named(QWidget* parent, const char* name, const QRect& frame) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(frame);
-    return widget;
-}
-
 // A scroll view holding its table, as the layout nests them.
 kit::TableView* tableIn(QWidget* parent, const char* scrollName, const char* tableName, const QRect& frame) {
-    auto* scroll = named<QWidget>(parent, scrollName, frame);
+    auto* scroll = kit::makeOutlet<QWidget>(parent, scrollName, frame);
     auto* layout = new QVBoxLayout(scroll);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* table = new kit::TableView(scroll);
@@ -57,27 +49,21 @@ QWidget* makeReview() {
     auto* root = new QWidget();
     root->setObjectName(QString::fromLatin1(ExtensionDoingViewController::nibIdentifier));
     root->resize(kWidth, kHeight);
-    named<kit::Button>(root, "backBtn", QRect(16, 12, 60, 22));
-    named<kit::TextField>(root, "titleLabel", QRect(kWidth / 2 - 150, 12, 300, 22))->setAlignment(kit::TextAlignment::Center);
+    kit::makeOutlet<kit::Button>(root, "backBtn", QRect(16, 12, 60, 22));
+    kit::makeOutlet<kit::TextField>(root, "titleLabel", QRect(kWidth / 2 - 150, 12, 300, 22))->setAlignment(kit::TextAlignment::Center);
     tableIn(root, "leftScrollView", "leftTableView", QRect(16, 56, 220, kHeight - 72));
-    auto* header = named<QWidget>(root, "featureView", QRect(252, 56, kWidth - 268, 64));
-    named<kit::ImageView>(header, "featureImage", QRect(0, 4, 56, 56));
-    named<kit::TextField>(header, "featureTitle", QRect(68, 6, 320, 26));
-    auto* description = named<kit::TextField>(header, "featureDescription", QRect(68, 34, kWidth - 268 - 68, 22));
+    auto* header = kit::makeOutlet<QWidget>(root, "featureView", QRect(252, 56, kWidth - 268, 64));
+    kit::makeOutlet<kit::ImageView>(header, "featureImage", QRect(0, 4, 56, 56));
+    kit::makeOutlet<kit::TextField>(header, "featureTitle", QRect(68, 6, 320, 26));
+    auto* description = kit::makeOutlet<kit::TextField>(header, "featureDescription", QRect(68, 34, kWidth - 268 - 68, 22));
     description->setLineBreakMode(kit::LineBreakMode::TruncatingTail);
-    auto* sort = named<kit::PopUpButton>(root, "rightPopupBtn", QRect(kWidth - 146, 126, 130, 24));
+    auto* sort = kit::makeOutlet<kit::PopUpButton>(root, "rightPopupBtn", QRect(kWidth - 146, 126, 130, 24));
     sort->addItem(QStringLiteral("Name"), 0)->setState(kit::MenuItem::OnState);
     sort->addItem(QString(), 1)->setEnabled(false);
     sort->addItem(QStringLiteral("Ascending"), 2)->setState(kit::MenuItem::OnState);
     sort->addItem(QStringLiteral("Descending"), 3);
     tableIn(root, "rightScrollView", "rightTableView", QRect(252, 156, kWidth - 268, kHeight - 172));
     return root;
-}
-
-void record(const app::SessionEvent& event) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(event);
-    }
 }
 
 std::string wordOf(const kelvra::FileInformationPtr& item) {
@@ -337,7 +323,7 @@ void ExtensionDoingViewController::sliderRunAction(QWidget* sender) {
                     LOG_INFO("{}", text);
                 }
                 const auto category = item->parentCategoryInfo.lock();
-                record(app::SessionEvent("Extensions:ChangeSetting", category ? category->title : std::string(),
+                AppDelegate::addEvent(app::SessionEvent("Extensions:ChangeSetting", category ? category->title : std::string(),
                                          item->title,
                                          std::string(success ? "true" : "false") + ", " + word + ", " + wordOf(item)));
                 if (!self) return;
@@ -350,7 +336,7 @@ void ExtensionDoingViewController::sliderRunAction(QWidget* sender) {
 }
 
 void ExtensionDoingViewController::backAction() {
-    record(app::SessionEvent("Extension:Interrupt"));
+    AppDelegate::addEvent(app::SessionEvent("Extension:Interrupt"));
     if (auto* tabs = tabViewController()) tabs->transitionView(1, 0, [](int) {});
 }
 

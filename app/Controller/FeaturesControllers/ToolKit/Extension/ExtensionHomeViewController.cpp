@@ -28,35 +28,21 @@ namespace {
 constexpr int kWidth = 780;
 constexpr int kHeight = 520;
 
-template <class T>
-T* named(QWidget* parent, const char* name, const QRect& frame) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(frame);
-    return widget;
-}
-
 QWidget* makeHome() {
     auto* root = new QWidget();
     root->setObjectName(QString::fromLatin1(ExtensionHomeViewController::nibIdentifier));
     root->resize(kWidth, kHeight);
-    named<kit::Button>(root, "backButton", QRect(16, 12, 60, 22));
-    named<kit::TextField>(root, "titleLabel", QRect(kWidth / 2 - 150, 12, 300, 22))->setAlignment(kit::TextAlignment::Center);
-    named<kit::GifView>(root, "contentImageView", QRect(kWidth / 2 - 90, 70, 180, 180));
-    named<kit::TextField>(root, "contentTitle", QRect(90, 266, kWidth - 180, 32));
-    named<kit::TextField>(root, "contentDescription", QRect(90, 304, kWidth - 180, 22));
-    named<StartButton>(root, "scanButton", QRect(kWidth / 2 - 90, 372, 180, 48));
-    named<StartButton>(root, "viewButton", QRect(kWidth - 110, 12, 90, 26));
-    auto* process = named<QWidget>(root, "processView", QRect(kWidth / 2 - 170, 440, 340, 30));
-    named<CustomProcessBar>(process, "processBar", QRect(0, 10, 300, 12));
-    named<kit::Spinner>(process, "processIndicator", QRect(314, 6, 20, 20));
+    kit::makeOutlet<kit::Button>(root, "backButton", QRect(16, 12, 60, 22));
+    kit::makeOutlet<kit::TextField>(root, "titleLabel", QRect(kWidth / 2 - 150, 12, 300, 22))->setAlignment(kit::TextAlignment::Center);
+    kit::makeOutlet<kit::GifView>(root, "contentImageView", QRect(kWidth / 2 - 90, 70, 180, 180));
+    kit::makeOutlet<kit::TextField>(root, "contentTitle", QRect(90, 266, kWidth - 180, 32));
+    kit::makeOutlet<kit::TextField>(root, "contentDescription", QRect(90, 304, kWidth - 180, 22));
+    kit::makeOutlet<StartButton>(root, "scanButton", QRect(kWidth / 2 - 90, 372, 180, 48));
+    kit::makeOutlet<StartButton>(root, "viewButton", QRect(kWidth - 110, 12, 90, 26));
+    auto* process = kit::makeOutlet<QWidget>(root, "processView", QRect(kWidth / 2 - 170, 440, 340, 30));
+    kit::makeOutlet<CustomProcessBar>(process, "processBar", QRect(0, 10, 300, 12));
+    kit::makeOutlet<kit::Spinner>(process, "processIndicator", QRect(314, 6, 20, 20));
     return root;
-}
-
-void record(const char* event) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(app::SessionEvent(event));
-    }
 }
 
 }  // namespace
@@ -201,7 +187,7 @@ void ExtensionHomeViewController::startAction() {
 }
 
 void ExtensionHomeViewController::startScan() {
-    record("Extension:Start");
+    AppDelegate::addEvent(app::SessionEvent("Extension:Start"));
     LOG_INFO("scanStart: Extensions");
     ExtensionScanService::shared().setScanDelegate(this);
     ExtensionScanService::shared().start();
@@ -209,7 +195,7 @@ void ExtensionHomeViewController::startScan() {
 }
 
 void ExtensionHomeViewController::viewButtonAction() {
-    record("Extension:Review");
+    AppDelegate::addEvent(app::SessionEvent("Extension:Review"));
     if (auto* tabs = tabController()) tabs->transitionView(0, 1, [](int) {});
 }
 
@@ -237,7 +223,7 @@ void ExtensionHomeViewController::scanDone(bool /*isInterrupted*/) {
         }
         toggleProcessingView(false);
         if (processBar) processBar->setPercentage(0);
-        record("Extension:ScanDone");
+        AppDelegate::addEvent(app::SessionEvent("Extension:ScanDone"));
         if (auto* tabs = tabController()) {
             QPointer<ExtensionHomeViewController> self(this);
             tabs->transitionView(0, 1, [self](int) {
