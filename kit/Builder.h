@@ -18,6 +18,15 @@ public:
     virtual void awakeFromNib() = 0;
 };
 
+// Makes a child of `parent` named `name` (the outlet's name) at `frame`, as a layout resource places it.
+template <class T>
+T* makeOutlet(QWidget* parent, const char* name, const QRect& frame) {
+    auto* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(frame);
+    return widget;
+}
+
 // Finds a named outlet below `root` (the object name set by the builder).
 template <class T>
 T* findOutlet(QObject* root, const QString& name) {

@@ -1,6 +1,7 @@
 #include "AppDelegate/AppDelegate.h"
 
 #include "Controller/PreferenceControllers/PreferenceWindowController.h"
+#include "Controller/OtherControllers/FeedbackWindowController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -32,6 +33,12 @@ void forwardSignal(int) {
 }
 
 }  // namespace
+
+void AppDelegate::addEvent(const app::SessionEvent& event) {
+    if (sessionService) {
+        sessionService->addEvent(event);
+    }
+}
 
 void AppDelegate::applicationWillFinishLaunching() {
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
@@ -92,9 +99,7 @@ void AppDelegate::quitOnSignals() {
 
 void AppDelegate::openPage(const char* event, const char* eventInfo, const char* key, const char* function,
                            const char* failure) {
-    if (sessionService) {
-        sessionService->addEvent(app::SessionEvent(event, eventInfo));
-    }
+    addEvent(app::SessionEvent(event, eventInfo));
     const QString text = LocalizationInfo::valueOf(QString::fromLatin1(key));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
@@ -127,6 +132,11 @@ void AppDelegate::preferenceAction() {
         sessionService->addEvent(app::SessionEvent("Preference:Open"));
     }
     PreferenceWindowController::showWindow();
+}
+
+void AppDelegate::feedbackAction() {
+    addEvent(app::SessionEvent("Feedback:Open", "TopBar"));
+    FeedbackWindowController::showWindow();
 }
 
 void AppDelegate::showPrivacyPolicy() {

@@ -7,6 +7,7 @@
 class MainViewController;
 namespace app {
 class SessionService;
+struct SessionEvent;
 }
 
 // What exists once per process and outside any screen of the window application: the start-up
@@ -21,6 +22,9 @@ public:
     // True once the quit has begun (before the session's last record): windows that Qt closes or
     // hides from then on were closed by nobody.
     static inline bool isTerminating = false;
+
+    // Records a usage event through `sessionService`; skipped while there is none.
+    static void addEvent(const app::SessionEvent& event);
 
     // Closing the last window quits the application.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
@@ -51,6 +55,9 @@ public:
     void supportAction();
     // The preferences: "Preference:Open", then the one preferences window in front.
     void preferenceAction();
+    // The main menu's feedback item: records "Feedback:Open" from the title bar, then opens the
+    // feedback window.
+    void feedbackAction();
     // The privacy-policy alert: the first button opens the policy page and asks again, the second
     // closes it, the third quits.
     void showPrivacyPolicy();

@@ -4,6 +4,7 @@
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionViewController.h"
 #include "Util/SettingInfo.h"
 #include "View/Window/MainWindow.h"
 #include "Controller/FeaturesControllers/Uninstaller/UninstallerStoryboard.h"
@@ -32,6 +33,8 @@ MainViewController* makeMainViewController() {
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
     registerLargeAndOldFilesStoryboard();
+    // The toolkit page opens its tools from their own entries.
+    ExtensionViewController::registerScene();
     if (!builder.hasView(QStringLiteral("MainWindow"))) {
         builder.registerView(QStringLiteral("MainWindow"), [] {
             auto* window = new MainWindow(QRect(0, 0, 980, 640));

@@ -48,6 +48,9 @@ public:
 
     // "OSX " and the first three numbers of a release text; 10.16 reads as "OSX 11.1".
     static std::string osVersionText(const std::string& release);
+    // The first three numbers of a release text joined by "." ("6.1.0-18-amd64" gives "6.1.0"); a
+    // missing number is 0.
+    static std::string releaseVersion(const std::string& release);
     // 32 lower-case hexadecimal digits of the text's MD5 digest.
     static std::string getMD5(const std::string& string);
 

@@ -1,12 +1,15 @@
 #include "Service/SessionService.h"
 
+#include <array>
 #include <charconv>
 
 // Shared with the tray program, which reports its own usage rows in the same form.
 namespace app {
 
-std::string SessionService::osVersionText(const std::string& release) {
-    int numbers[3] = {0, 0, 0};
+namespace {
+
+std::array<int, 3> releaseNumbers(const std::string& release) {
+    std::array<int, 3> numbers{0, 0, 0};
     const char* p = release.c_str();
     for (int i = 0; i < 3; ++i) {
         const char* end = release.c_str() + release.size();
@@ -16,8 +19,23 @@ std::string SessionService::osVersionText(const std::string& release) {
         if (p == end || *p != '.') break;
         ++p;
     }
+    return numbers;
+}
+
+std::string joined(const std::array<int, 3>& numbers) {
+    return std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]);
+}
+
+}  // namespace
+
+std::string SessionService::releaseVersion(const std::string& release) {
+    return joined(releaseNumbers(release));
+}
+
+std::string SessionService::osVersionText(const std::string& release) {
+    const auto numbers = releaseNumbers(release);
     if (numbers[0] == 10 && numbers[1] == 16) return "OSX 11.1";
-    return "OSX " + std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]);
+    return "OSX " + joined(numbers);
 }
 
 }  // namespace app

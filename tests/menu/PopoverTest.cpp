@@ -9,7 +9,7 @@
 #include <set>
 
 #include "../app/ScreenFixture.h"
-#include "../crash/RawHttpServer.h"
+#include "RawHttpServer.h"
 #include "LogLines.h"
 #include "Controller/SystemInfoMonitorViewController.h"
 #include "KelvraVersion.h"
