@@ -1,6 +1,7 @@
 #include "Controller/MainStoryboard.h"
 
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
@@ -30,6 +31,7 @@ MainViewController* makeMainViewController() {
 
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
+    registerSystemScanStoryboard();
     registerLargeAndOldFilesStoryboard();
     if (!builder.hasView(QStringLiteral("MainWindow"))) {
         builder.registerView(QStringLiteral("MainWindow"), [] {
