@@ -18,6 +18,7 @@
 #include "Util/Util.h"
 #include "View/CategoryInfoCellView.h"
 #include "View/CheckButton.h"
+#include "View/CustomProcessBar.h"
 #include "View/DetailInfoCellView.h"
 #include "View/MyOutlineView.h"
 #include "View/SearchTextField.h"
@@ -333,4 +334,109 @@ TEST_F(SystemJunkFeatureTest, StartReviewCleanAndDoneOnARealHome) {
         EXPECT_FALSE(screengrab::isOneFlatColour(image));
     }
     EXPECT_LT(screengrab::meanLightness(resultsDark), screengrab::meanLightness(resultsLight));
+}
+
+TEST_F(SystemJunkFeatureTest, WithoutAccessTheGuideComesFirstAndOneScanStartsWhenItCloses) {
+    PermissionService::default_().userHomeFolderPath = temp.path().string();  // a folder cannot be read
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> installedOpener(opener);
+    std::vector<std::function<void()>> guides;
+    homeScreen->showAccessGuide = [&](std::function<void()> closed) { guides.push_back(std::move(closed)); };
+    SystemJunkScanService& driver = SystemJunkScanService::shared();
+
+    homeScreen->smartScanButton->click();
+    homeScreen->smartScanButton->click();  // the page again, the guide forward again, still no scan
+    ASSERT_EQ(guides.size(), 2u);
+    ASSERT_EQ(opener->opened.size(), 2u);
+    EXPECT_EQ(opener->opened[0].toString(), QStringLiteral("https://www.kelvra.com/help/full-disk-access"));
+    EXPECT_FALSE(driver.isRunning());
+
+    guides[0]();  // the guide closes: one scan, with the two modules that need no access
+    guides[1]();
+    EXPECT_TRUE(driver.isRunning());
+    EXPECT_EQ(driver.scanModules.size(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return homeScreen->isProcessing; }));
+    EXPECT_EQ(homeScreen->smartScanButton->title(), LocalizationInfo::valueOf(QStringLiteral("Cancel")));
+    EXPECT_FALSE(homeScreen->processView->isHidden());
+
+    homeScreen->smartScanButton->click();  // "Cancel" stops
+    EXPECT_FALSE(homeScreen->smartScanButton->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return !homeScreen->isProcessing; }, 30000));
+    pump();
+    EXPECT_EQ(container->selectedTabViewItemIndex(), 0) << "a stopped scan stays home";
+    EXPECT_EQ(homeScreen->smartScanButton->title(), LocalizationInfo::valueOf(QStringLiteral("Vantor Scan")));
+    EXPECT_TRUE(homeScreen->smartScanButton->isEnabled());
+    EXPECT_TRUE(homeScreen->processView->isHidden());
+    EXPECT_EQ(homeScreen->processBar->percentage(), 0);
+    EXPECT_TRUE(driver.categoryInformationModels.empty());
+
+    // A routed start while the results show is ignored: that scan could not slide on.
+    container->setSelectedTabViewItemIndex(1);
+    homeScreen->startScan(false);
+    EXPECT_FALSE(driver.isRunning());
+}
+
+TEST_F(SystemJunkFeatureTest, ResultsTickSearchAndRefuseACleanOfNothing) {
+    const auto entry = [&](const std::string& name, std::int64_t size) {
+        return cleantest::record((home() / name).string(), 1, size);
+    };
+    auto logs = cleantest::category(1, {entry("a.log", 100), entry("b.log", 200)});
+    logs->title = "User Log Files";
+    logs->size = 300;
+    auto caches = cleantest::category(1, {entry("c.bin", 50)});
+    caches->title = "User Cache Files";
+    caches->size = 50;
+    auto empty = cleantest::category(1, {});
+    empty->title = "Thumbnails";
+    empty->size = 0;
+    for (const auto& category : {logs, caches, empty}) {
+        for (const auto& file : category->childrens) file->parentCategoryInfo = category;
+    }
+    auto& driver = SystemJunkScanService::shared();
+    driver.categoryInformationModels = {std::make_shared<QVCategoryModel>(logs),
+                                        std::make_shared<QVCategoryModel>(caches),
+                                        std::make_shared<QVCategoryModel>(empty)};
+    container->setSelectedTabViewItemIndex(1);
+    pump();
+    doing->reviewReload();
+    pump();
+    ASSERT_EQ(doing->categoryInfoDD->data.size(), 2u) << "an empty category is not listed";
+    EXPECT_EQ(doing->leftSelectAllBtn->title(), LocalizationInfo::valueOf(QStringLiteral("Deselect All")));
+
+    // Unticking every entry one by one rolls the category up to unticked.
+    doing->categorySelectAction(rowOf("User Log Files"));
+    for (const char* name : {"a.log", "b.log"}) {
+        ASSERT_TRUE(entryCell(name)) << name;
+        doing->detailCheckAction(entryCell(name)->checkBtn);
+        waitForTicks();
+    }
+    EXPECT_EQ(logs->state, 0);
+    EXPECT_EQ(doing->leftSelectAllBtn->title(), LocalizationInfo::valueOf(QStringLiteral("Select All")));
+
+    // A word that matches nothing hides the outline and its sort; clearing it shows the same ticks.
+    doing->searchTextDidChange(QStringLiteral("zzz"));
+    EXPECT_TRUE(doing->rightOutlineView->isHidden());
+    EXPECT_FALSE(doing->rightPopupBtn->isEnabled());
+    pump();
+    const QImage searched = grab(container->view(), "SystemScanDoingViewController-Light-search-empty");
+    EXPECT_FALSE(screengrab::isOneFlatColour(searched));
+    doing->searchTextDidChange(QString());
+    EXPECT_FALSE(doing->rightOutlineView->isHidden());
+    EXPECT_TRUE(doing->rightPopupBtn->isEnabled());
+    EXPECT_EQ(logs->childrens[0]->state + logs->childrens[1]->state, 0);
+
+    // Select All, then Deselect All, then Clean with nothing ticked stays here.
+    doing->leftSelectAllBtn->click();
+    ASSERT_TRUE(pumpUntil([&] { return doing->pendingCheckWrites() == 0 && logs->state == 1; }));
+    EXPECT_EQ(caches->state, 1);
+    EXPECT_EQ(doing->leftSelectAllBtn->title(), LocalizationInfo::valueOf(QStringLiteral("Deselect All")));
+    doing->leftSelectAllBtn->click();
+    ASSERT_TRUE(pumpUntil([&] { return doing->pendingCheckWrites() == 0 && logs->state == 0; }));
+    EXPECT_EQ(caches->state, 0);
+    doing->cleanBtn->click();
+    pump();
+    EXPECT_EQ(container->selectedTabViewItemIndex(), 1);
+    EXPECT_FALSE(doing->isCleaning);
+    EXPECT_TRUE(SystemJunkCleanService::shared().cleaningCategory.empty());
+    EXPECT_FALSE(SystemJunkCleanService::shared().isCleaning());
 }
