@@ -27,6 +27,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 
 QWidget* makeDoneView() {
@@ -70,6 +72,9 @@ QWidget* makeDoneView() {
         auto* field = new kit::TextField(detail);
         field->setObjectName(QString::fromLatin1(name));
         field->setAlignment(kit::TextAlignment::Center);
+        field->setMinimumHeight(std::strcmp(name, "cleanupLabel") == 0   ? 44
+                                : std::strcmp(name, "cleanedLabel") == 0 ? 34
+                                                                         : 20);
         detailColumn->addWidget(field);
     }
     auto* review = new StartButton(detail);
