@@ -202,8 +202,9 @@ void SystemScanDoneViewController::cleanDone(bool /*isInterrupted*/) {
         self->featureImageView->setPixmap(
             kit::Image::named(QStringLiteral("cleanCompleted")).pixmap(QSize(180, 180)));
         const QString size = QString::fromStdString(Util::convertToString(driver.cleanedFileSize, 2));
+        // One blank between the figure and the word, whether or not a table's text brings its own.
         self->cleanedLabel->setStringValue(size + QLatin1Char(' ') +
-                                           LocalizationInfo::valueOf(QStringLiteral("Cleaned.")));
+                                           LocalizationInfo::valueOf(QStringLiteral("Cleaned.")).trimmed());
         util.setDifferentColor(self->cleanedLabel, size,
                                ui.nsMyUI(QStringLiteral("Font#14"), QStringLiteral("MainTextColor")),
                                ui.nsMyUI(QStringLiteral("Font#24"), QStringLiteral("MainTextHoverColor")));
