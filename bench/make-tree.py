@@ -7,7 +7,10 @@ records the parameters, so a tree is made once and made again only when they cha
 With --duplicates SEED it makes the duplicate benchmark's tree instead (see make_duplicate_tree).
 With --large N it adds N sparse files above 50 MiB spread over the leaf folders (see add_large_files).
 
+With --flat it writes FILES files directly into DIR instead.
+
 Usage: make-tree.py DIR --folders N --files N --max-size N --levels M [M ...]
+       make-tree.py DIR --flat --folders 1 --files N --max-size N
        make-tree.py DIR --duplicates SEED --folders N --files N --max-size N --big N --copied-folders N
 """
 import argparse
@@ -123,14 +126,17 @@ def main():
     parser.add_argument("--big", type=int, default=0)
     parser.add_argument("--copied-folders", type=int, default=0)
     parser.add_argument("--large", type=int, default=0)
+    parser.add_argument("--flat", action="store_true", help="FILES files directly in DIR (one folder, no levels)")
     args = parser.parse_args()
-    if args.duplicates is None and not args.levels:
-        parser.error("--levels is required without --duplicates")
+    if args.flat:
+        args.folders, args.levels = 1, []
+    elif args.duplicates is None and not args.levels:
+        parser.error("--levels is required without --duplicates or --flat")
 
     marker = args.dir.rstrip("/") + ".complete"
     if args.duplicates is None:
-        recipe = "folders %d files %d max-size %d levels %s\n" % (
-            args.folders, args.files, args.max_size, " ".join(map(str, args.levels)))
+        recipe = "folders %d files %d max-size %d levels %s%s\n" % (
+            args.folders, args.files, args.max_size, " ".join(map(str, args.levels)), " flat" if args.flat else "")
         if args.large:
             recipe = recipe.rstrip("\n") + " large %d\n" % args.large
     else:
@@ -156,7 +162,7 @@ def main():
     leaf_width, file_width = width(args.folders), width(args.files)
     for d in range(args.folders):
         parts = ["%s%0*d" % (name, w, d % m) for name, m, w in levels]
-        folder = os.path.join(args.dir, *parts, "folder%0*d" % (leaf_width, d))
+        folder = args.dir if args.flat else os.path.join(args.dir, *parts, "folder%0*d" % (leaf_width, d))
         os.makedirs(folder, exist_ok=True)
         for f in range(args.files):
             with open(os.path.join(folder, "file%0*d.dat" % (file_width, f)), "wb") as out:

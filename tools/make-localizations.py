@@ -342,6 +342,8 @@ TEXTS = {
     "homePage": {code: "https://www.kelvra.com/" for code in CODES},
     "helpPage": {code: "https://www.kelvra.com/virezar/help/" for code in CODES},
     "supportPage": {code: "https://www.kelvra.com/support/" for code in CODES},
+    # The page that explains how to grant full disk access (the system junk Home screen opens it).
+    "fda tutorial": {code: "https://www.kelvra.com/help/full-disk-access" for code in CODES},
     "privacy_policy_privacy_link": {code: "https://www.kelvra.com/privacy/" for code in CODES},
     "privacy_policy_title": {code: "Privacy Policy" for code in CODES},
     "privacy_policy_content": {code: "Kelvra Virezar sends anonymous usage events to help us improve it. Read the "

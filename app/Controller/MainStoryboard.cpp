@@ -1,6 +1,7 @@
 #include "Controller/MainStoryboard.h"
 
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
@@ -32,6 +33,7 @@ MainViewController* makeMainViewController() {
 
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
+    registerSystemScanStoryboard();
     registerLargeAndOldFilesStoryboard();
     // The toolkit page opens its tools from their own entries.
     ExtensionViewController::registerScene();

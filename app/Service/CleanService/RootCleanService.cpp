@@ -13,17 +13,11 @@ RootCleanService::~RootCleanService() {
 }
 
 CleanProtocol* RootCleanService::cleanDelegate() const {
-    if (delegateIsObject_ && !delegateObject_) {
-        return nullptr;
-    }
-    return delegate_;
+    return delegate_.get();
 }
 
 void RootCleanService::setCleanDelegate(CleanProtocol* delegate) {
-    delegate_ = delegate;
-    auto* object = dynamic_cast<QObject*>(delegate);
-    delegateIsObject_ = object != nullptr;
-    delegateObject_ = object;
+    delegate_.set(delegate);
 }
 
 void RootCleanService::preClean() {

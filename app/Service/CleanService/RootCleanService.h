@@ -2,12 +2,10 @@
 
 #include "Data&DD/Data/FeatureProcessObject.h"
 #include "Service/ScanService/RootScanService/CleanProtocol.h"
+#include "Service/ScanService/RootScanService/WeakDelegate.h"
 #include "engine/clean/CleanServiceProtocol.h"
 #include "engine/core/CategoryInformation.h"
 #include "engine/core/FileInformation.h"
-
-#include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -101,7 +99,5 @@ private:
     std::shared_ptr<RootCleanService*>
         alive_;  // weak copies in posted steps outlive a destroyed driver safely
     bool cleaning_ = false;
-    CleanProtocol* delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateIsObject_ = false;
+    WeakDelegate<CleanProtocol> delegate_;
 };

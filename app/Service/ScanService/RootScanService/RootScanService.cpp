@@ -13,17 +13,11 @@ RootScanService::~RootScanService() {
 }
 
 ScanServiceProtocol* RootScanService::scanDelegate() const {
-    if (delegateIsObject_ && !delegateObject_) {
-        return nullptr;
-    }
-    return delegate_;
+    return delegate_.get();
 }
 
 void RootScanService::setScanDelegate(ScanServiceProtocol* delegate) {
-    delegate_ = delegate;
-    auto* object = dynamic_cast<QObject*>(delegate);
-    delegateIsObject_ = object != nullptr;
-    delegateObject_ = object;
+    delegate_.set(delegate);
 }
 
 bool RootScanService::isAvailable() const {

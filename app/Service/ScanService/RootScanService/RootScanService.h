@@ -3,6 +3,7 @@
 #include "Data&DD/Data/FeatureProcessObject.h"
 #include "Model/QVCategoryModel.h"
 #include "Service/ScanService/RootScanService/ScanServiceProtocol.h"
+#include "Service/ScanService/RootScanService/WeakDelegate.h"
 #include "engine/core/FeatureInformation.h"
 #include "engine/core/SuperScanService.h"
 #include "threading/SerialGCDService.h"
@@ -110,7 +111,5 @@ private:
     std::shared_ptr<RootScanService*> alive_;  // weak copies in callbacks outlive a destroyed driver safely
     std::uint64_t generation_ = 0;
     bool running_ = false;
-    ScanServiceProtocol* delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
-    bool delegateIsObject_ = false;
+    WeakDelegate<ScanServiceProtocol> delegate_;
 };
