@@ -479,6 +479,97 @@ TEXTS.update({
 })
 
 
+# The toolkit page and the shredder.
+L = ["ja", "fr", "es", "de", "zh-Hant", "zh-Hans", "it", "ko", "nl", "pl", "ru", "pt-PT", "pt"]
+
+
+def texts(*values):
+    return dict(zip(L, values))
+
+
+TOOLKIT_TEXTS = {
+    "ToolKit": texts("ツールキット", "Boîte à outils", "Herramientas", "Werkzeuge", "工具箱", "工具箱", "Strumenti",
+                     "도구 모음", "Gereedschap", "Narzędzia", "Инструменты", "Ferramentas", "Ferramentas"),
+    "Shredder": texts("シュレッダー", "Broyeur", "Destructora", "Schredder", "碎紙機", "碎纸机", "Distruggi file",
+                      "파쇄기", "Versnipperaar", "Niszczarka", "Шредер", "Destruidor", "Triturador"),
+    "Erase unwanted files and folders with secure removal": texts(
+        "不要なファイルやフォルダを安全に消去します", "Effacez les fichiers et dossiers inutiles de façon sécurisée",
+        "Borre archivos y carpetas no deseados de forma segura", "Unerwünschte Dateien und Ordner sicher löschen",
+        "安全地清除不需要的檔案和檔案夾", "安全地清除不需要的文件和文件夹", "Cancella in modo sicuro file e cartelle indesiderati",
+        "원치 않는 파일과 폴더를 안전하게 지웁니다", "Verwijder ongewenste bestanden en mappen veilig",
+        "Bezpiecznie usuwaj niechciane pliki i foldery", "Надёжно удаляйте ненужные файлы и папки",
+        "Apague ficheiros e pastas indesejados de forma segura", "Apague arquivos e pastas indesejados com segurança"),
+    "Easily manage built-in plugins, proxy, services and startup items": texts(
+        "プラグイン、プロキシ、サービス、起動項目を簡単に管理", "Gérez facilement plug-ins, proxy, services et éléments de démarrage",
+        "Gestione fácilmente complementos, proxy, servicios y elementos de inicio",
+        "Plug-ins, Proxy, Dienste und Startobjekte einfach verwalten", "輕鬆管理外掛、代理、服務和啟動項目",
+        "轻松管理插件、代理、服务和启动项", "Gestisci facilmente plug-in, proxy, servizi ed elementi di avvio",
+        "플러그인, 프록시, 서비스 및 시작 항목을 쉽게 관리", "Beheer eenvoudig plug-ins, proxy, services en opstartonderdelen",
+        "Łatwo zarządzaj wtyczkami, proxy, usługami i elementami startowymi",
+        "Легко управляйте плагинами, прокси, службами и автозагрузкой",
+        "Gira facilmente plug-ins, proxy, serviços e itens de arranque",
+        "Gerencie facilmente plug-ins, proxy, serviços e itens de inicialização"),
+    "Easily clean up similar but needless images to optimize your Mac": dict(
+        texts("似ていて不要な画像を簡単に削除してコンピュータを最適化", "Supprimez facilement les images similaires inutiles pour optimiser votre ordinateur",
+              "Elimine fácilmente imágenes similares innecesarias para optimizar su ordenador",
+              "Ähnliche, unnötige Bilder einfach entfernen und den Computer optimieren", "輕鬆清除相似且不需要的影像，最佳化電腦",
+              "轻松清除相似且不需要的图片，优化电脑", "Elimina facilmente le immagini simili inutili per ottimizzare il computer",
+              "비슷하지만 불필요한 이미지를 쉽게 정리해 컴퓨터를 최적화", "Ruim eenvoudig overbodige vergelijkbare afbeeldingen op",
+              "Łatwo usuwaj zbędne podobne obrazy i optymalizuj komputer",
+              "Легко удаляйте ненужные похожие изображения и оптимизируйте компьютер",
+              "Limpe facilmente imagens semelhantes desnecessárias para otimizar o computador",
+              "Limpe facilmente imagens semelhantes desnecessárias para otimizar o computador"),
+        en="Easily clean up similar but needless images to optimize your computer"),
+    "Select Files": texts("ファイルを選択", "Choisir des fichiers", "Seleccionar archivos", "Dateien auswählen", "選擇檔案",
+                          "选择文件", "Seleziona file", "파일 선택", "Bestanden kiezen", "Wybierz pliki", "Выбрать файлы",
+                          "Selecionar ficheiros", "Selecionar arquivos"),
+    "Add Files": texts("ファイルを追加", "Ajouter des fichiers", "Añadir archivos", "Dateien hinzufügen", "加入檔案",
+                       "添加文件", "Aggiungi file", "파일 추가", "Bestanden toevoegen", "Dodaj pliki", "Добавить файлы",
+                       "Adicionar ficheiros", "Adicionar arquivos"),
+    "Clean": texts("クリーン", "Nettoyer", "Limpiar", "Bereinigen", "清理", "清理", "Pulisci", "정리", "Opschonen",
+                   "Wyczyść", "Очистить", "Limpar", "Limpar"),
+    "Name": texts("名前", "Nom", "Nombre", "Name", "名稱", "名称", "Nome", "이름", "Naam", "Nazwa", "Имя", "Nome", "Nome"),
+    "Ascending": texts("昇順", "Croissant", "Ascendente", "Aufsteigend", "遞增", "升序", "Crescente", "오름차순",
+                       "Oplopend", "Rosnąco", "По возрастанию", "Ascendente", "Crescente"),
+    "Descending": texts("降順", "Décroissant", "Descendente", "Absteigend", "遞減", "降序", "Decrescente", "내림차순",
+                        "Aflopend", "Malejąco", "По убыванию", "Descendente", "Decrescente"),
+    "Do you want to reset current scan results ?": texts(
+        "現在のスキャン結果をリセットしますか？", "Voulez-vous réinitialiser les résultats actuels ?",
+        "¿Desea restablecer los resultados actuales?", "Aktuelle Ergebnisse zurücksetzen?", "要重設目前的掃描結果嗎？",
+        "要重置当前的扫描结果吗？", "Vuoi azzerare i risultati attuali?", "현재 검색 결과를 재설정하시겠습니까?",
+        "Wilt u de huidige resultaten wissen?", "Czy zresetować bieżące wyniki?", "Сбросить текущие результаты?",
+        "Pretende repor os resultados atuais?", "Deseja redefinir os resultados atuais?"),
+    "No file selected": texts("ファイルが選択されていません", "Aucun fichier sélectionné", "Ningún archivo seleccionado",
+                              "Keine Datei ausgewählt", "未選擇檔案", "未选择文件", "Nessun file selezionato",
+                              "선택한 파일이 없습니다", "Geen bestand gekozen", "Nie wybrano pliku", "Файлы не выбраны",
+                              "Nenhum ficheiro selecionado", "Nenhum arquivo selecionado"),
+    "Review": texts("確認", "Revoir", "Revisar", "Überprüfen", "檢閱", "查看", "Rivedi", "검토", "Bekijken", "Przejrzyj",
+                    "Просмотр", "Rever", "Revisar"),
+    "Look up remaining items and free up more space.": texts(
+        "残りの項目を確認して、さらに空き容量を増やしましょう。", "Consultez les éléments restants et libérez plus d'espace.",
+        "Revise los elementos restantes y libere más espacio.", "Verbleibende Objekte ansehen und mehr Platz schaffen.",
+        "查看剩餘項目並釋放更多空間。", "查看剩余项目并释放更多空间。", "Controlla gli elementi rimasti e libera altro spazio.",
+        "남은 항목을 확인하고 공간을 더 확보하세요.", "Bekijk de overige onderdelen en maak meer ruimte vrij.",
+        "Przejrzyj pozostałe elementy i zwolnij więcej miejsca.", "Просмотрите оставшиеся объекты и освободите место.",
+        "Consulte os itens restantes e liberte mais espaço.", "Confira os itens restantes e libere mais espaço."),
+    " Cleaned.": texts(" を消去しました。", " supprimés.", " eliminados.", " entfernt.", " 已清除。", " 已清除。",
+                       " eliminati.", " 정리됨.", " opgeschoond.", " wyczyszczono.", " очищено.", " limpos.",
+                       " limpos."),
+    "### available on your disk drive now.": texts(
+        "ディスクの空き容量は現在 ### です。", "### disponibles sur votre disque.", "### disponibles en su disco.",
+        "### sind jetzt auf dem Laufwerk frei.", "磁碟目前可用 ###。", "磁盘现在可用 ###。", "### disponibili sul disco.",
+        "디스크에 현재 ### 사용 가능.", "### beschikbaar op uw schijf.", "### dostępne teraz na dysku.",
+        "Сейчас на диске свободно ###.", "### disponíveis no disco.", "### disponíveis no disco."),
+    "delete manually": texts("手動で削除してください", "à supprimer manuellement", "eliminar manualmente",
+                             "manuell löschen", "請手動刪除", "请手动删除", "da eliminare manualmente", "수동으로 삭제",
+                             "handmatig verwijderen", "usuń ręcznie", "удалите вручную", "apagar manualmente",
+                             "excluir manualmente"),
+}
+# Keys another screen already defines keep their translations.
+for key, translations in TOOLKIT_TEXTS.items():
+    TEXTS.setdefault(key, translations)
+
+
 def quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 

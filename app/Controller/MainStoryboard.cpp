@@ -2,6 +2,7 @@
 
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
+#include "Controller/FeaturesControllers/ToolkitViewController.h"
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
@@ -37,6 +38,7 @@ void registerMainStoryboard() {
     registerLargeAndOldFilesStoryboard();
     // The toolkit page opens its tools from their own entries.
     ExtensionViewController::registerScene();
+    ToolkitViewController::registerController();
     if (!builder.hasView(QStringLiteral("MainWindow"))) {
         builder.registerView(QStringLiteral("MainWindow"), [] {
             auto* window = new MainWindow(QRect(0, 0, 980, 640));

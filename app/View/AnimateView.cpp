@@ -72,7 +72,7 @@ void AnimateView::dismiss(std::function<void()> completion) {
 void AnimateView::resizeInGroup(const QRect& target, std::function<void()> done) {
     kit::AnimationContext::runAnimationGroup(
         [&](kit::AnimationContext& group) {
-            group.setDuration(500);
+            group.setDuration(animationDurationMs);
             group.setTimingFunction(kit::TimingFunction::EaseInEaseOut);
             group.animate(this, "geometry", target);
         },

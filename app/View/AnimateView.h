@@ -30,10 +30,12 @@ public:
     qreal leftConstraint = 0;
     qreal bottomConstraint = 0;
     qreal rightConstraint = 0;
+    // Length of the grow and of the shrink.
+    int animationDurationMs = 500;
 
     void initProperties(QWidget* parentView, const std::optional<QColor>& backgroundColor, qreal cornerRadius,
                         const Insets& constraint);
-    // Each calls `completion` exactly once, on the main thread, after its 0.5 s group ended; without a
+    // Each calls `completion` exactly once, on the main thread, after its group (0.5 s by default) ended; without a
     // parent view, at once and doing nothing else.
     void show(std::function<void()> completion);
     void dismiss(std::function<void()> completion);
@@ -48,7 +50,7 @@ protected:
 
 private:
     void follow(bool on);
-    // One 0.5 s ease-in-ease-out group moving the panel to `target`; `done` runs once after it.
+    // One ease-in-ease-out group moving the panel to `target`; `done` runs once after it.
     void resizeInGroup(const QRect& target, std::function<void()> done);
 
     bool following_ = false;

@@ -53,10 +53,10 @@ protected:
         }
         auto settings = PropertyList::readFile((built / "Resources" / "Setting.plist").string());
         ASSERT_TRUE(settings && settings->dictionary());
-        auto dict = *settings->dictionary();
-        dict["parse_link"] = PropertyList(server_.base() + "/parse");
-        ASSERT_TRUE(PropertyList(dict).writeFile((contents / "Resources" / "Setting.plist").string(),
-                                                 PropertyList::Format::Xml));
+        settings_ = *settings->dictionary();
+        settings_["parse_link"] = PropertyList(server_.base() + "/parse");
+        settingsFile_ = (contents / "Resources" / "Setting.plist").string();
+        ASSERT_TRUE(PropertyList(settings_).writeFile(settingsFile_, PropertyList::Format::Xml));
         platform::foundation::Bundle::setMainBundleRootForTesting(
             (temp_.path() / "Kelvra Virezar.app").string());
         kit::Image::setSearchDirectories({QString::fromStdString((contents / "Resources").string())});
@@ -69,6 +69,14 @@ protected:
         AppDelegate::sessionService.reset();
         UIInfo::defaults().setMode(QStringLiteral("Light"));
         platform::foundation::Bundle::setMainBundleRootForTesting("");
+    }
+
+    // The shipped sidebar entries followed by `extra` (their pages are empty containers).
+    void addFeatureItems(const std::vector<std::string>& extra) {
+        auto items = *settings_["featureItems"].array();
+        for (const auto& name : extra) items.emplace_back(name);
+        settings_["featureItems"] = PropertyList(items);
+        ASSERT_TRUE(PropertyList(settings_).writeFile(settingsFile_, PropertyList::Format::Xml));
     }
 
     MainViewController* show(int height = 640) {
@@ -112,6 +120,8 @@ protected:
     testsupport::ScopedEnv config_{"XDG_CONFIG_HOME", (temp_.path() / "config").string()};
     testsupport::ScopedEnv data_{"XDG_DATA_HOME", (temp_.path() / "data").string()};
     LoopbackServer server_;
+    PropertyList::Dictionary settings_;
+    std::string settingsFile_;
     std::unique_ptr<MainWindowController> windowController_;
 };
 
@@ -121,10 +131,11 @@ TEST_F(MainWindowTest, ClickingARowMovesTheMarksSlidesAndRecordsTheOpenEvent) {
     MainViewController* content = show();
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(AppDelegate::controller, content);
-    ASSERT_EQ(content->featuresData.size(), 8u);
+    ASSERT_EQ(content->featuresData.size(), 6u);
     EXPECT_EQ(content->featuresData[0]->name, "Vantor Scan");
     EXPECT_EQ(content->featuresData[3]->name, "Uninstaller");
-    ASSERT_EQ(content->tabController->childViewControllers().size(), 8u);
+    EXPECT_EQ(content->featuresData[5]->name, "Toolkit");
+    ASSERT_EQ(content->tabController->childViewControllers().size(), 6u);
     ASSERT_NE(content->featuresObject->cellShowing(0), nullptr);
     EXPECT_TRUE(content->featuresObject->cellShowing(0)->isSelected());
 
@@ -153,13 +164,14 @@ TEST_F(MainWindowTest, ClickingARowMovesTheMarksSlidesAndRecordsTheOpenEvent) {
     EXPECT_EQ(content->tabController->selectedTabViewItemIndex(), 5);
     ASSERT_TRUE(server_.waitForRequests(3));
     EXPECT_EQ(openEvents(),
-              (std::vector<std::string>{"Large&OldFiles:Open", "Privacy:Open", "SimilarImageFinder:Open"}));
+              (std::vector<std::string>{"Large&OldFiles:Open", "Privacy:Open", "Toolkit:Open"}));
     for (auto* cell : visibleCells(*content)) {
         EXPECT_EQ(cell->isSelected(), cell->index == 5) << cell->index;
     }
 }
 
 TEST_F(MainWindowTest, MarksFollowTheirRowsAfterScrollingAndALanguageChange) {
+    addFeatureItems({"Extra One", "Extra Two"});
     MainViewController* content = show(640);
     ASSERT_NE(content, nullptr);
     // Eight rows of 94 points do not fit: scrolling reuses row views for other rows.
@@ -179,7 +191,7 @@ TEST_F(MainWindowTest, MarksFollowTheirRowsAfterScrollingAndALanguageChange) {
 
     SwitchLanguageUtil::changeLanguage("de");
     pumpUntil([] { return false; }, 100);
-    EXPECT_EQ(content->featureTitle->stringValue(), LocalizationInfo::valueOf(QStringLiteral("Toolkit")));
+    EXPECT_EQ(content->featureTitle->stringValue(), LocalizationInfo::valueOf(content->featuresData[7]->name));
     for (auto* cell : visibleCells(*content)) {
         EXPECT_EQ(cell->isSelected(), cell->index == 7) << cell->index;
         EXPECT_EQ(cell->label->stringValue(),
