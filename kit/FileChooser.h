@@ -9,6 +9,8 @@
 
 #include "kit/Injectable.h"
 
+class QWidget;
+
 namespace kit {
 
 struct FileChooserOptions {
@@ -19,12 +21,15 @@ struct FileChooserOptions {
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
     QStringList nameFilters;  // "Images (*.png *.jpg)"
+    // The window the chooser is modal to; the active window when none is given.
+    QWidget* window = nullptr;
 };
 
 class DialogFileChooser;
 
 // Asks the user for files or folders to open. Production shows a QFileDialog; tests install a
-// ScriptedFileChooser.
+// ScriptedFileChooser. Files and folders together are taken in one selection (Open accepts selected
+// folders, a double click still enters one); links are chosen as themselves, never resolved.
 class FileChooser : public Injectable<FileChooser, DialogFileChooser> {
 public:
     virtual ~FileChooser() = default;

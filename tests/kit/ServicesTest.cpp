@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDBusVariant>
 #include <QDialog>
 #include <QEnterEvent>
@@ -158,6 +159,48 @@ TEST(DialogFileChooser, CompletesOnceWithTheChoiceOrEmptyOnCancel) {
         QTest::qWait(10);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(chosen, accept ? QStringList{QString::fromStdString(file.string())} : QStringList{});
+    }
+}
+
+TEST(DialogFileChooser, FilesAndFoldersTogetherTakeAFolderOrALinkAsItIs) {
+    testsupport::TempDir dir;
+    dir.write("target/inside.txt", "x");
+    const std::filesystem::path folder = dir.path() / "target";
+    const std::filesystem::path link = dir.path() / "link";
+    std::filesystem::create_directory_symlink(folder, link);
+    for (const auto& pick : {folder, link}) {
+        SCOPED_TRACE(pick.string());
+        QWidget window;
+        window.show();
+        kit::FileChooserOptions options;
+        options.directory = QString::fromStdString(dir.path().string());
+        options.canChooseFiles = true;
+        options.canChooseDirectories = true;
+        options.allowsMultipleSelection = true;
+        options.window = &window;
+        QStringList chosen;
+        int calls = 0;
+        kit::DialogFileChooser chooser;
+        chooser.choose(options, [&](QStringList paths) {
+            ++calls;
+            chosen = paths;
+        });
+        QFileDialog* dialog = window.findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr) << "made on the given window";
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontResolveSymlinks));
+        const QString path = QString::fromStdString(pick.string());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog->selectFile(path);
+            for (auto* list : dialog->findChildren<QAbstractItemView*>()) {
+                if (list->isVisible() && list->selectionModel() && list->selectionModel()->hasSelection()) return true;
+            }
+            return false;
+        }, 3000));
+        static_cast<QDialog*>(dialog)->accept();
+        QTest::qWait(10);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(chosen, QStringList{path}) << "Open takes the folder instead of entering it";
     }
 }
 

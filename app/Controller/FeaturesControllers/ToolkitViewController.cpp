@@ -1,6 +1,7 @@
 #include "Controller/FeaturesControllers/ToolkitViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderViewController.h"
 #include "Controller/OtherControllers/MaskViewController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -89,6 +90,7 @@ void ToolkitViewController::registerController() {
         builder.registerController(QString::fromLatin1(identifier), [] { return new ToolkitViewController(); });
     }
     MaskViewController::registerController();
+    ShredderViewController::registerController();
 }
 
 void ToolkitViewController::loadView() {

@@ -132,7 +132,7 @@ TEST_F(ToolkitPageTest, ACardOpensItsToolOverTheWholeWindowAndOneCloseTakesItDow
     EXPECT_NEAR(dimmed.red(), under.red() * 0.8, 2);
     EXPECT_NEAR(dimmed.green(), under.green() * 0.8, 2);
     EXPECT_NEAR(dimmed.blue(), under.blue() * 0.8, 2);
-    EXPECT_GE(qGray(shown.pixel(400, 600)), 240) << "the panel is white inside";
+    EXPECT_GE(qGray(shown.pixel(400, 600)), 240) << "the panel is light inside";
 
     // Two clicks on the mask: one close.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(onMask), QPointF(onMask), Qt::LeftButton, Qt::LeftButton,
@@ -140,8 +140,7 @@ TEST_F(ToolkitPageTest, ACardOpensItsToolOverTheWholeWindowAndOneCloseTakesItDow
     QApplication::sendEvent(host->maskView(), &press);
     QApplication::sendEvent(host->maskView(), &press);
     ASSERT_TRUE(closedAndGone());
-    const std::string close = MaskViewController::toolWord(host->insideViewController).toStdString() + ":Close";
-    EXPECT_EQ(waitForEvents(2), (std::vector<std::string>{"Shredder:Open", close}));
+    EXPECT_EQ(waitForEvents(2), (std::vector<std::string>{"Shredder:Open", "Shredder:Close"}));
     EXPECT_EQ(host->insideViewController->parentViewController(), nullptr);
     EXPECT_EQ(host->insideViewController->view()->parentWidget(), nullptr);
     EXPECT_TRUE(host->view()->findChildren<MaskView*>().empty());
@@ -182,10 +181,8 @@ TEST_F(ToolkitPageTest, TwoToolsInTurnLeaveOneMaskAndOnePanelHoldingTheSecond) {
     host->hideMask();
     ASSERT_TRUE(closedAndGone());
     const std::string extensionClose = MaskViewController::toolWord(extension).toStdString() + ":Close";
-    const std::string shredderClose =
-        MaskViewController::toolWord(page->shredderViewController()).toStdString() + ":Close";
     EXPECT_EQ(waitForEvents(4),
-              (std::vector<std::string>{"Extension:Open", extensionClose, "Shredder:Open", shredderClose}));
+              (std::vector<std::string>{"Extension:Open", extensionClose, "Shredder:Open", "Shredder:Close"}));
 
     // The same host and containers are reused.
     ASSERT_TRUE(open(page->extensionPanel));

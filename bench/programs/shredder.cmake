@@ -1,0 +1,1 @@
+kelvra_bench(shredder SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/programs/shredder.cpp LIBS app_core)
