@@ -1,5 +1,6 @@
 #include "Service/ScanService/ShredScanService.h"
 
+#include "FakeShredder.h"
 #include "TempDir.h"
 #include "kit/MainQueuePump.h"
 
@@ -17,22 +18,6 @@ using platform::foundation::URL;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Records what the driver asks for and answers when the test says so.
-class FakeShredder : public kelvra::ShreadService {
-public:
-    void shred(const std::vector<URL>& urls, Completion finish) override {
-        requests.push_back(urls);
-        pending = std::move(finish);
-    }
-    void answer(const Answer& answer) {
-        auto finish = std::move(pending);
-        pending = nullptr;
-        finish(true, answer);
-    }
-    std::vector<std::vector<URL>> requests;
-    Completion pending;
-};
 
 class ShredScanServiceTest : public ::testing::Test {
 protected:

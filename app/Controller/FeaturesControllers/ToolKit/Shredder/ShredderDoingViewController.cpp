@@ -3,6 +3,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoneViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderHomeViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderScreenParts.h"
 #include "Service/ScanService/ShredScanService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -37,18 +38,7 @@ QWidget* makeDoing() {
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(16, 10, 16, 16);
     column->setSpacing(10);
-    auto* bar = new QHBoxLayout();
-    auto* back = new kit::Button(root);
-    back->setObjectName(QStringLiteral("backBtn"));
-    back->setFixedSize(60, 24);
-    back->setCursor(Qt::PointingHandCursor);
-    bar->addWidget(back);
-    auto* title = new kit::TextField(root);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setAlignment(kit::TextAlignment::Center);
-    bar->addWidget(title, 1);
-    bar->addSpacing(60);
-    column->addLayout(bar);
+    column->addLayout(shredderparts::titleBar(root, QStringLiteral("backBtn")));
     auto* tools = new QHBoxLayout();
     auto* add = new kit::Button(root);
     add->setObjectName(QStringLiteral("addFilesBtn"));

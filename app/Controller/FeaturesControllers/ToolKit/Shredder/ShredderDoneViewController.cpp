@@ -3,6 +3,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoingViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderHomeViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderScreenParts.h"
 #include "Service/ScanService/ShredScanService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -28,30 +29,13 @@ namespace {
 
 const QString kNib = QStringLiteral("ShredderDone");
 
-kit::TextField* text(QWidget* parent, const QString& name) {
-    auto* field = new kit::TextField(parent);
-    field->setObjectName(name);
-    field->setSelectable(false);
-    return field;
-}
-
 QWidget* makeDone() {
     auto* root = new QWidget();
     root->setObjectName(kNib);
     root->resize(785, 535);
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(16, 10, 16, 24);
-    auto* bar = new QHBoxLayout();
-    auto* back = new kit::Button(root);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setFixedSize(60, 24);
-    back->setCursor(Qt::PointingHandCursor);
-    bar->addWidget(back);
-    auto* title = text(root, QStringLiteral("titleLabel"));
-    title->setAlignment(kit::TextAlignment::Center);
-    bar->addWidget(title, 1);
-    bar->addSpacing(60);
-    column->addLayout(bar);
+    column->addLayout(shredderparts::titleBar(root, QStringLiteral("backButton")));
     column->addStretch(1);
     auto* body = new QHBoxLayout();
     body->setSpacing(32);
@@ -77,11 +61,11 @@ QWidget* makeDone() {
     auto* detailColumn = new QVBoxLayout(detail);
     detailColumn->setContentsMargins(0, 0, 0, 0);
     detailColumn->setSpacing(10);
-    auto* heading = text(detail, QStringLiteral("cleanupLabel"));
+    auto* heading = shredderparts::label(detail, QStringLiteral("cleanupLabel"));
     heading->setMinimumHeight(44);
     detailColumn->addWidget(heading);
     auto* cleanedRow = new QHBoxLayout();
-    auto* cleaned = text(detail, QStringLiteral("cleanedLabel"));
+    auto* cleaned = shredderparts::label(detail, QStringLiteral("cleanedLabel"));
     cleaned->setMinimumHeight(32);
     cleanedRow->addWidget(cleaned, 1);
     auto* caution = new kit::Button(detail);
@@ -92,9 +76,9 @@ QWidget* makeDone() {
     caution->setCursor(Qt::PointingHandCursor);
     cleanedRow->addWidget(caution);
     detailColumn->addLayout(cleanedRow);
-    detailColumn->addWidget(text(detail, QStringLiteral("availableLabel")));
+    detailColumn->addWidget(shredderparts::label(detail, QStringLiteral("availableLabel")));
     detailColumn->addSpacing(16);
-    auto* reviewLabel = text(detail, QStringLiteral("reviewLabel"));
+    auto* reviewLabel = shredderparts::label(detail, QStringLiteral("reviewLabel"));
     reviewLabel->setUsesSingleLineMode(false);
     reviewLabel->setLineBreakMode(kit::LineBreakMode::WordWrapping);
     reviewLabel->setMinimumHeight(40);

@@ -2,6 +2,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoingViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderScreenParts.h"
 #include "Controller/OtherControllers/MaskViewController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -24,13 +25,6 @@ namespace {
 
 const QString kNib = QStringLiteral("ShredderHome");
 
-kit::TextField* text(QWidget* parent, const QString& name) {
-    auto* field = new kit::TextField(parent);
-    field->setObjectName(name);
-    field->setSelectable(false);
-    return field;
-}
-
 QWidget* makeHome() {
     auto* root = new QWidget();
     root->setObjectName(kNib);
@@ -38,27 +32,17 @@ QWidget* makeHome() {
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(16, 10, 16, 40);
     column->setSpacing(12);
-    auto* bar = new QHBoxLayout();
-    auto* back = new kit::Button(root);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setFixedSize(60, 24);
-    back->setCursor(Qt::PointingHandCursor);
-    bar->addWidget(back);
-    auto* title = text(root, QStringLiteral("titleLabel"));
-    title->setAlignment(kit::TextAlignment::Center);
-    bar->addWidget(title, 1);
-    bar->addSpacing(60);
-    column->addLayout(bar);
+    column->addLayout(shredderparts::titleBar(root, QStringLiteral("backButton")));
     column->addStretch(1);
     auto* gif = new kit::GifView(root);
     gif->setObjectName(QStringLiteral("contentImageView"));
     gif->setFixedSize(120, 120);
     gif->setAlignment(Qt::AlignCenter);
     column->addWidget(gif, 0, Qt::AlignHCenter);
-    auto* heading = text(root, QStringLiteral("contentTitle"));
+    auto* heading = shredderparts::label(root, QStringLiteral("contentTitle"));
     heading->setMinimumHeight(32);
     column->addWidget(heading);
-    auto* description = text(root, QStringLiteral("contentDescription"));
+    auto* description = shredderparts::label(root, QStringLiteral("contentDescription"));
     description->setMinimumHeight(22);
     column->addWidget(description);
     column->addSpacing(16);

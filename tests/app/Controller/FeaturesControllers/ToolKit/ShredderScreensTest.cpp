@@ -1,4 +1,5 @@
 #include "../ToolkitFixture.h"
+#include "../../../Service/ScanService/FakeShredder.h"
 
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoingViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoneViewController.h"
@@ -18,16 +19,6 @@ using platform::foundation::URL;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FakeShredder : public kelvra::ShreadService {
-public:
-    void shred(const std::vector<URL>& urls, Completion finish) override {
-        requests.push_back(urls);
-        pending = std::move(finish);
-    }
-    std::vector<std::vector<URL>> requests;
-    Completion pending;
-};
 
 class ShredderScreensTest : public ToolkitFixture {
 protected:
@@ -101,8 +92,7 @@ protected:
         const size_t before = fake_->requests.size();
         doing_->cleanBtn->click();
         ASSERT_TRUE(pumpUntil([&] { return fake_->requests.size() == before + 1; }));
-        auto finish = std::move(fake_->pending);
-        finish(true, answer);
+        fake_->answer(answer);
         ASSERT_TRUE(pumpUntil([&] { return done_->detailView->isVisible(); }));
     }
 
@@ -198,8 +188,7 @@ TEST_F(ShredderScreensTest, CleanRunsOnceAndTheDoneScreenListsWhatFailed) {
     EXPECT_EQ(fake_->requests.size(), 1u);
     EXPECT_TRUE(done_->processView->isVisible());
     EXPECT_FALSE(done_->detailView->isVisible());
-    auto finish = std::move(fake_->pending);
-    finish(false, {{ok, {0, ""}}, {bad, {2, "busy"}}});
+    fake_->answer({{ok, {0, ""}}, {bad, {2, "busy"}}}, false);
     ASSERT_TRUE(pumpUntil([&] { return done_->detailView->isVisible(); }));
     EXPECT_TRUE(done_->cautionButton->isVisible());
     EXPECT_EQ(done_->tipsViewController()->info, QString::fromStdString(bad)) << "one failed path stands alone";
