@@ -1,6 +1,5 @@
 #include "kit/TableCellView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
@@ -8,24 +7,6 @@
 #include <typeinfo>
 
 namespace kit {
-
-void TableCellView::setAlphaValue(qreal alpha) {
-    if (alpha >= 1.0) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
-}
-
-qreal TableCellView::alphaValue() const {
-    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
-}
 
 TableCellView::TableCellView(QWidget* parent) : QWidget(parent) {}
 

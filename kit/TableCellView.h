@@ -19,10 +19,6 @@ class TableCellView : public QWidget, public Awakable {
 public:
     explicit TableCellView(QWidget* parent = nullptr);
 
-    // The cell's alpha: an opacity effect below 1, none at 1.
-    void setAlphaValue(qreal alpha);
-    qreal alphaValue() const;
-
     QString identifier() const { return identifier_; }
     void setIdentifier(const QString& identifier) { identifier_ = identifier; }
     const QVariant& objectValue() const { return objectValue_; }

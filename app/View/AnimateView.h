@@ -30,8 +30,8 @@ public:
     qreal leftConstraint = 0;
     qreal bottomConstraint = 0;
     qreal rightConstraint = 0;
-    // Length of the grow and of the shrink.
-    int animationDurationMs = 500;
+    // Length of the grow and of the shrink, for every panel (tests shorten it).
+    static inline int animationDurationMs = 500;
 
     void initProperties(QWidget* parentView, const std::optional<QColor>& backgroundColor, qreal cornerRadius,
                         const Insets& constraint);

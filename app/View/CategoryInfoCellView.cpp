@@ -1,5 +1,7 @@
 #include "View/CategoryInfoCellView.h"
 
+#include <QGraphicsOpacityEffect>
+
 #include "Util/UIInfo.h"
 #include "Util/UIUtil.h"
 #include "kit/Backgrounds.h"
@@ -68,6 +70,24 @@ void CategoryInfoCellView::changeStatus(bool newStatus) {
 void CategoryInfoCellView::changeViewStatus(bool newStatus) {
     changeStatus(newStatus);
     if (checkButton) checkButton->changeImage(newStatus, checkButton->state());
+}
+
+void CategoryInfoCellView::setAlphaValue(qreal alpha) {
+    if (alpha >= 1.0) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+qreal CategoryInfoCellView::alphaValue() const {
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 QWidget* CategoryInfoCellView::makeLayout() {

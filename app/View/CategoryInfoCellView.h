@@ -38,6 +38,9 @@ public:
     // changeStatus, then the check box redrawn for that look with its current state.
     void changeViewStatus(bool newStatus);
 
+    // The cell's alpha: an opacity effect below 1, none at 1.
+    void setAlphaValue(qreal alpha);
+    qreal alphaValue() const;
 
     // Registers the layout under "CategoryInfoCell" with the builder (once).
     static void registerLayout();

@@ -6,6 +6,8 @@
 #include "kit/Builder.h"
 #include "kit/Image.h"
 
+#include <QGraphicsOpacityEffect>
+
 #include <algorithm>
 
 namespace {
@@ -49,6 +51,24 @@ void ShrederTableCellView::checkButtonClicked() {
 
 void ShrederTableCellView::openButtonClicked() {
     if (openAction) openAction(openButton.data());
+}
+
+void ShrederTableCellView::setAlphaValue(qreal alpha) {
+    if (alpha >= 1.0) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+qreal ShrederTableCellView::alphaValue() const {
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 QWidget* ShrederTableCellView::makeLayout() {

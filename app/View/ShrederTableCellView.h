@@ -38,6 +38,10 @@ public:
     void checkButtonClicked();
     void openButtonClicked();
 
+    // The cell's alpha: an opacity effect below 1, none at 1.
+    void setAlphaValue(qreal alpha);
+    qreal alphaValue() const;
+
 
     static void registerLayout();
     static QWidget* makeLayout();

@@ -28,11 +28,10 @@ public:
     using Completion = std::function<void(bool allSucceeded, const Answer& answer)>;
 
     ShreadService() = default;
-    virtual ~ShreadService() = default;
 
     // Items that do not exist are left out of the answer. `finish` runs exactly once, on the main
     // queue, with true when every reported path succeeded.
-    virtual void shred(const std::vector<platform::foundation::URL>& urls, Completion finish);
+    void shred(const std::vector<platform::foundation::URL>& urls, Completion finish);
     // The two halves: each calls `resultProcess` exactly once, on a worker thread, or at once when
     // its list is empty.
     void shredFiles(const std::vector<std::string>& paths, Completion resultProcess);

@@ -54,7 +54,6 @@ void MaskViewController::viewWillAppear() {
     mask_ = mask;
 
     auto* panel = new AnimateView();
-    panel->animationDurationMs = animationDurationMs;
     panel->initProperties(mask, QColor(Qt::white), 8, AnimateView::Insets{75, 175, 30, 20});
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);

@@ -26,8 +26,6 @@ public:
     QRect parentViewRect;
     QPointer<AnimateView> animateView;
     QPointer<kit::ViewController> insideViewController;
-    // Length of the panel's grow and shrink.
-    int animationDurationMs = 500;
 
     virtual void animateViewShowComplete();
     virtual void hideMask();

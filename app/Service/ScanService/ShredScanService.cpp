@@ -25,7 +25,7 @@ void ShredScanService::shredStart(FinishHandler finishHandler) {
     for (const auto& item : shredData) {
         if (item->state == 1) request.push_back(item->url);
     }
-    shredService->shred(request, [this, finishHandler = std::move(finishHandler)](
+    shred(request, [this, finishHandler = std::move(finishHandler)](
                                      bool /*allSucceeded*/, const kelvra::ShreadService::Answer& answer) {
         std::int64_t total = 0;
         std::vector<std::string> errorFiles;

@@ -20,8 +20,15 @@ public:
     ShredScanService() = default;
     virtual ~ShredScanService() = default;
 
-    // The engine's shredder; replaceable.
+    using ShredCall =
+        std::function<void(const std::vector<platform::foundation::URL>& urls, kelvra::ShreadService::Completion finish)>;
+
+    // The engine's shredder, and the call that hands it the URLs (tests replace the call).
     std::shared_ptr<kelvra::ShreadService> shredService = std::make_shared<kelvra::ShreadService>();
+    ShredCall shred = [service = shredService](const std::vector<platform::foundation::URL>& urls,
+                                                kelvra::ShreadService::Completion finish) {
+        service->shred(urls, std::move(finish));
+    };
     std::vector<ShredModelPtr> shredData;
 
     // Replaces the list with one new item per URL (a URL given twice gives two items).

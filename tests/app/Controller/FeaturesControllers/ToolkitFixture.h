@@ -37,14 +37,16 @@ protected:
         app::SessionService::runningExecutablePath() = [] { return std::optional<std::string>(); };
         AppDelegate::sessionService = std::make_shared<app::SessionService>("MACHINE-ID", "KcrEvent");
         ToolkitViewController::registerController();
+        AnimateView::animationDurationMs = 20;
     }
     void TearDown() override {
         window_.reset();
         AppDelegate::sessionService.reset();
+        AnimateView::animationDurationMs = 500;
         ScreenFixture::TearDown();
     }
 
-    // The page shown in a 980 × 640 window; the host's animations shortened.
+    // The page shown in a 980 × 640 window; the cards' fades shortened.
     ToolkitViewController* showPage() {
         window_ = std::make_unique<QWidget>();
         window_->resize(980, 640);
@@ -54,7 +56,6 @@ protected:
         layout->addWidget(page_->view());
         window_->show();
         pump();
-        if (MaskViewController* host = page_->maskViewController()) host->animationDurationMs = 20;
         for (ToolKitPanel* panel : {page_->shredderPanel.data(), page_->extensionPanel.data(),
                                     page_->similarPhotoPanel.data()}) {
             if (panel) panel->hoverDurationMs = 10;

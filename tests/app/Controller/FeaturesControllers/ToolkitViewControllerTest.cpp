@@ -149,7 +149,7 @@ TEST_F(ToolkitPageTest, ACardOpensItsToolOverTheWholeWindowAndOneCloseTakesItDow
 TEST_F(ToolkitPageTest, ACloseDuringTheGrowRunsOnceTheToolIsIn) {
     ToolkitViewController* page = showPage();
     MaskViewController* host = page->maskViewController();
-    host->animationDurationMs = 150;
+    AnimateView::animationDurationMs = 150;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(page->similarPhotoPanel, &press);

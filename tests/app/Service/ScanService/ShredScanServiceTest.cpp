@@ -21,7 +21,7 @@ namespace {
 
 class ShredScanServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { driver_.shredService = fake_; }
+    void SetUp() override { driver_.shred = fake_->call(); }
 
     URL file(const std::string& name, std::size_t bytes) {
         const fs::path path = temp_.path() / name;

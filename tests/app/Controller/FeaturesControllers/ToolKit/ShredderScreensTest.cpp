@@ -25,12 +25,12 @@ protected:
     void SetUp() override {
         ToolkitFixture::SetUp();
         ShredderViewController::transitionDurationMs = 20;
-        savedShredder_ = ShredScanService::shared().shredService;
-        ShredScanService::shared().shredService = fake_;
+        savedShredder_ = ShredScanService::shared().shred;
+        ShredScanService::shared().shred = fake_->call();
         ShredScanService::shared().shredData.clear();
     }
     void TearDown() override {
-        ShredScanService::shared().shredService = savedShredder_;
+        ShredScanService::shared().shred = savedShredder_;
         ShredScanService::shared().shredData.clear();
         ToolkitFixture::TearDown();
     }
@@ -97,7 +97,7 @@ protected:
     }
 
     std::shared_ptr<FakeShredder> fake_ = std::make_shared<FakeShredder>();
-    std::shared_ptr<kelvra::ShreadService> savedShredder_;
+    ShredScanService::ShredCall savedShredder_;
     FeaturesTabViewController* tabs_ = nullptr;
     ShredderHomeViewController* home_ = nullptr;
     ShredderDoingViewController* doing_ = nullptr;
