@@ -355,14 +355,6 @@ TEXTS = {
 
 }
 
-# The tray popover's battery and load figures.
-TRAY_TEXTS = {
-    "Used": {"ja": "使用済み", "fr": "Utilisé", "es": "Usado", "de": "Belegt", "zh-Hant": "已用", "zh-Hans": "已用", "it": "Usato", "ko": "사용됨", "nl": "Gebruikt", "pl": "Użyte", "ru": "Занято", "pt-PT": "Utilizado", "pt": "Usado"},
-    "Free": {"ja": "空き", "fr": "Libre", "es": "Libre", "de": "Frei", "zh-Hant": "可用", "zh-Hans": "可用", "it": "Libero", "ko": "여유", "nl": "Vrij", "pl": "Wolne", "ru": "Свободно", "pt-PT": "Livre", "pt": "Livre"},
-    "Left": {"ja": "残り", "fr": "Restant", "es": "Restante", "de": "Verbleibend", "zh-Hant": "剩餘", "zh-Hans": "剩余", "it": "Rimanente", "ko": "남음", "nl": "Resterend", "pl": "Pozostało", "ru": "Осталось", "pt-PT": "Restante", "pt": "Restante"},
-}
-for _key, _texts in TRAY_TEXTS.items():
-    TEXTS.setdefault(_key, _texts)
 
 # The large and old files screens; translations in the order of CODES after "en".
 LARGE_AND_OLD_TEXTS = {
@@ -469,14 +461,6 @@ for _key, _texts in LARGE_AND_OLD_TEXTS.items():
     TEXTS.setdefault(_key, dict(zip(CODES[1:], _texts)))
 # The size is written straight before this text.
 TEXTS["Cleaned."].setdefault("en", " Cleaned.")
-
-
-# Texts of the tray's status popover, which reads the main bundle's tables.
-TEXTS.update({
-    "Used": {"ja": "使用済み", "fr": "Utilisé", "es": "Usado", "de": "Belegt", "zh-Hant": "已用", "zh-Hans": "已用", "it": "Usato", "ko": "사용됨", "nl": "Gebruikt", "pl": "Użyte", "ru": "Занято", "pt-PT": "Utilizado", "pt": "Usado"},
-    "Free": {"ja": "空き", "fr": "Libre", "es": "Libre", "de": "Frei", "zh-Hant": "可用", "zh-Hans": "可用", "it": "Libero", "ko": "여유", "nl": "Vrij", "pl": "Wolne", "ru": "Свободно", "pt-PT": "Livre", "pt": "Livre"},
-    "Left": {"ja": "残り", "fr": "Restant", "es": "Restante", "de": "Verbleibend", "zh-Hant": "剩餘", "zh-Hans": "剩余", "it": "Rimanente", "ko": "남음", "nl": "Resterend", "pl": "Pozostało", "ru": "Осталось", "pt-PT": "Restante", "pt": "Restante"},
-})
 
 
 # The toolkit page and the shredder.
