@@ -157,7 +157,11 @@ TEST(SimilarLSH, StoppedRunsFinishOnceAndConcurrentRunsKeepTheirTables) {
     auto runA = SimilarScanRun::start(featureA), runB = SimilarScanRun::start(featureB);
     auto lshA = std::make_shared<LSHService>(runA), lshB = std::make_shared<LSHService>(runB);
     auto queueA = serialQueue(), queueB = serialQueue();
-    std::vector<kelvra::SimilarNodePtr> half(pictures.nodes.begin() + 10, pictures.nodes.end());
+    // Records belong to one run at a time (each run cuts them into its own bands), so B gets copies.
+    std::vector<kelvra::SimilarNodePtr> half;
+    for (auto it = pictures.nodes.begin() + 10; it != pictures.nodes.end(); ++it)
+        half.push_back(std::make_shared<kelvra::SimilarNode>((*it)->url, (*it)->name, (*it)->fingerprint,
+                                                             (*it)->grayData, (*it)->meanData));
     auto done = std::make_shared<std::atomic<int>>(0);
     lshA->generaTable(queueA, pictures.nodes, 6, 3, [done] { ++*done; });
     lshB->generaTable(queueB, half, 6, 2, [done] { ++*done; });
