@@ -26,9 +26,12 @@ left() {
 }
 
 now() { date +%s%N; }
+phases="$(mktemp)"
+trap 'rm -f "$phases"' EXIT
 start=$(now)
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$ours" KELVRA_ROOT="$data/root" "$tool" \
-  "Chrome:Visit History" "Chrome:Cookies" "Firefox:Visit History" "Firefox:Cookies" | grep -E '^(kind|result)' || true
+  "Chrome:Visit History" "Chrome:Cookies" "Firefox:Visit History" "Firefox:Cookies" 2>"$phases" |
+  grep -E '^(kind|result)' || true
 ourms=$(( ($(now) - start) / 1000000 ))
 start=$(now)
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$theirs" bleachbit --clean \
@@ -37,5 +40,5 @@ theirms=$(( ($(now) - start) / 1000000 ))
 
 echo "left by privacy-clean: $(left "$ours")"
 echo "left by bleachbit:     $(left "$theirs")"
-echo "privacy-clean (scan and clean): ${ourms} ms   bleachbit --clean: ${theirms} ms"
+echo "privacy-clean (scan and clean): ${ourms} ms ($(tr '\t\n' '= ' < "$phases"))   bleachbit --clean: ${theirms} ms   load: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 -c "import sys; o,b=map(float,sys.argv[1:]); print('ratio privacy-clean/bleachbit = %.2f (goal <= 1.0)' % (o/max(b,1)))" "$ourms" "$theirms"

@@ -3,7 +3,9 @@
 // ("Chrome:Cookies", by the kind node's title), all of them when none is named (their nodes and
 // categories too), runs each ticked source's clean and prints per kind node
 // "kind<TAB>category<TAB>node title<TAB>erased<TAB>failed" and per source
-// "result<TAB>category<TAB>Success|Fail". Exits 0 only when every clean succeeded.
+// "result<TAB>category<TAB>Success|Fail", and on standard error "scan_ms<TAB>N" and "clean_ms<TAB>N".
+// Exits 0 only when every clean succeeded.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -42,7 +44,14 @@ int main(int argc, char** argv) {
         }
     }
     const bool all = sources.empty() && kinds.empty();
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::time_point from) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+    };
+    const auto scanStart = Clock::now();
     const FeatureInformationPtr feature = scan();
+    const long long scanMilliseconds = milliseconds(scanStart);
     if (!feature) {
         std::fprintf(stderr, "privacy-clean: the scan did not end\n");
         return 1;
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
     printProfiles(feature);
 
     bool succeeded = true;
+    const auto cleanStart = Clock::now();
     for (const auto& category : feature->categoryInfo) {
         // The ticked records of each node, kept to count their outcome after the tidy-up.
         std::vector<std::pair<FileInformationPtr, std::vector<FileInformationPtr>>> picked;
@@ -82,5 +92,6 @@ int main(int argc, char** argv) {
         succeeded = succeeded && ok;
     }
     std::fflush(stdout);
+    std::fprintf(stderr, "scan_ms\t%lld\nclean_ms\t%lld\n", scanMilliseconds, milliseconds(cleanStart));
     std::_Exit(succeeded ? 0 : 1);
 }

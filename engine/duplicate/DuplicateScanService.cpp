@@ -11,6 +11,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -162,10 +165,63 @@ struct Root {
     bool chosen = false;  // a scan path itself, which may be a link to a folder
 };
 
-struct WalkTables {
-    DuplicateScanService::SizeTable files;
-    DuplicateScanService::SizeTable folders;
+// A candidate file as the walk keeps it. Its folder is interned once per folder and its name kept in
+// one block of text per walk: a tree of a million small files gives a million candidates, and a
+// record with its own path, URL and set came to several hundred bytes each.
+struct Candidate {
+    std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t nameOffset = 0;
+    std::uint32_t folder = 0;
+    std::uint32_t table = 0;  // the walk that found it
+    std::uint32_t linkCount = 1;
+    std::uint32_t nameLength = 0;
 };
+
+// The folders (each with its trailing "/") and names of one walk's candidates.
+struct CandidateTexts {
+    std::vector<std::string> folders;
+    std::string names;
+
+    std::string path(const Candidate& candidate) const {
+        std::string path = folders[candidate.folder];
+        path.append(names, candidate.nameOffset, candidate.nameLength);
+        return path;
+    }
+};
+
+struct WalkTables {
+    CandidateTexts texts;
+    std::vector<Candidate> files;
+    DuplicateScanService::SizeTable folders;
+
+    // Adds a candidate at `path`, which ends in `name`; `folder` is the index of the folder the
+    // caller's directory got, made when its first candidate comes.
+    void addFile(std::optional<std::uint32_t>& folder, const std::string& path, std::string_view name,
+                 const FileStatus& status) {
+        if (name.size() >= path.size() || path.compare(path.size() - name.size(), name.size(), name) != 0) name = {};
+        const std::size_t prefix = path.size() - name.size();
+        if (!folder || texts.folders[*folder].size() != prefix ||
+            path.compare(0, prefix, texts.folders[*folder]) != 0) {
+            folder = static_cast<std::uint32_t>(texts.folders.size());
+            texts.folders.push_back(path.substr(0, prefix));
+        }
+        Candidate candidate;
+        candidate.size = status.size;
+        candidate.device = status.device;
+        candidate.inode = status.inode;
+        candidate.linkCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(status.linkCount, std::numeric_limits<std::uint32_t>::max()));
+        candidate.folder = *folder;
+        candidate.nameOffset = texts.names.size();
+        candidate.nameLength = static_cast<std::uint32_t>(name.size());
+        texts.names.append(name);
+        files.push_back(candidate);
+    }
+};
+
+// File groups confirmed by content, by digest (or content key).
+using FileGroups = std::map<std::string, std::vector<Candidate>>;
 
 }  // namespace
 
@@ -185,14 +241,18 @@ public:
     std::vector<Root> roots;
     std::unordered_map<dev_t, std::string> fileSystems;
     DigestCache digests;
-    // The walk's tables; only touched in runs on `dispatch`.
-    SizeTable fileSizeDict;
+    // The walks' tables; only touched in runs on `dispatch`. The texts stay until the result is
+    // built, the candidates until the file stage is over.
+    std::vector<CandidateTexts> texts;
+    std::vector<std::vector<Candidate>> candidates;
     SizeTable folderSizeDict;
+    FileGroups fileGroups;
     std::size_t finishedRoots = 0;
     std::atomic<bool> ended{false};
     StageHook stageHook;
     bool standalone = false;  // a walk outside any scan: never stopped
 
+    std::string path(const Candidate& candidate) const { return texts[candidate.table].path(candidate); }
     bool isCurrent() const { return isLatest(finderID, generation); }
     bool stopped() const { return !standalone && (!isCurrent() || isSuspended(finderID)); }
     void enter(const std::string& stage) const {
@@ -286,13 +346,6 @@ std::vector<Root> collectRoots(const std::vector<URL>& scanPaths) {
     return roots;
 }
 
-DuplicateInfo fileRecord(const std::string& path, const FileStatus& status) {
-    DuplicateInfo record(1, status.size, URL::fileURL(path, false), true);
-    record.device = status.device;
-    record.inode = status.inode;
-    record.linkCount = status.linkCount;
-    return record;
-}
 
 // Walks one folder depth-first in name order; registers every candidate below it (and the folder
 // itself unless `registerSelf` is false) in `tables`, and gives the folder's record.
@@ -304,12 +357,13 @@ DuplicateInfo folderBackTracking(const Run& run, const std::string& path, const 
     if (run.stopped()) return record;
     DirectoryEnumerator enumerator(path, kListing, {}, followLink);
     if (!enumerator.isOpen()) return record;
+    std::optional<std::uint32_t> folder;
     while (const auto* entry = enumerator.next()) {
         const FileStatus& child = entry->status;
         if (child.type == FileType::Regular) {
             record.fileSize += child.size;
             record.fileNumSum += 1;
-            if (child.size > run.limitBytes) tables.files[child.size].push_back(fileRecord(entry->path, child));
+            if (child.size > run.limitBytes) tables.addFile(folder, entry->path, entry->name, child);
             continue;
         }
         if (child.type != FileType::Directory) {
@@ -382,12 +436,15 @@ void backTrackingFinish(const std::shared_ptr<Run>& run, std::shared_ptr<WalkTab
             run->stop();
             return;
         }
-        mergeTables(run->fileSizeDict, tables->files);
+        const auto table = static_cast<std::uint32_t>(run->texts.size());
+        for (Candidate& candidate : tables->files) candidate.table = table;
+        run->texts.push_back(std::move(tables->texts));
+        run->candidates.push_back(std::move(tables->files));
         mergeTables(run->folderSizeDict, tables->folders);
         if (++run->finishedRoots != run->roots.size()) return;
         DuplicateScanService::SizeTable grouped = groupFolders(*run, run->folderSizeDict);
         run->folderSizeDict.clear();
-        DuplicateScanService::analysisDataForDuplicate(std::move(run->fileSizeDict), std::move(grouped), run);
+        DuplicateScanService::analysisDataForDuplicate(std::move(grouped), run);
     });
 }
 
@@ -399,7 +456,12 @@ bool onPseudoMount(const Run& run, const std::string& path, dev_t device) {
 void walkRoot(const Run& run, const Root& root, WalkTables& tables) {
     const auto status = FileStatus::of(root.path);
     if (status && status->type == FileType::Regular) {
-        if (status->size > run.limitBytes) tables.files[status->size].push_back(fileRecord(root.path, *status));
+        std::optional<std::uint32_t> folder;
+        const std::size_t slash = root.path.rfind('/');
+        const std::string_view name = slash == std::string::npos
+                                          ? std::string_view(root.path)
+                                          : std::string_view(root.path).substr(slash + 1);
+        if (status->size > run.limitBytes) tables.addFile(folder, root.path, name, *status);
     } else if (status && status->type == FileType::Directory) {
         if (!onPseudoMount(run, root.path, status->device))
             folderBackTracking(run, root.path, *status, tables, false, true);
@@ -456,9 +518,9 @@ DuplicateScanService::FolderDigest folderDigest(const std::string& folder, Run* 
 // The state of one analysis: the folder half fills the folder keys and the excluded files, the
 // file half the digests. Changed only in runs on the scan's `dispatch`.
 struct Analysis {
-    DuplicateScanService::SizeTable files;
+    std::vector<const Candidate*> files;  // every candidate, by size
     DuplicateScanService::KeyTable folderKeys;
-    DuplicateScanService::KeyTable fileDigests;
+    FileGroups fileDigests;
     std::unordered_set<std::string> excludedFiles;
     std::set<std::int64_t> nestedSizes;
     std::size_t folderGroupCount = 0;
@@ -486,12 +548,12 @@ std::optional<std::string> readSample(const std::string& path, std::int64_t size
 
 struct Inode {
     InodeKey key;
-    std::vector<const DuplicateInfo*> links;
+    std::vector<const Candidate*> links;
 };
-using Found = std::vector<std::pair<std::string, DuplicateInfo>>;
+using Found = std::vector<std::pair<std::string, Candidate>>;
 
 void addLinks(const std::string& key, const Inode& inode, Found& found) {
-    for (const DuplicateInfo* link : inode.links) found.emplace_back(key, *link);
+    for (const Candidate* link : inode.links) found.emplace_back(key, *link);
 }
 
 // Whether two open files of one size hold the same bytes, read side by side up to the first
@@ -533,10 +595,10 @@ bool sameBytes(const Run& run, const std::string& first, const std::string& seco
 void compareContents(const Run& run, const std::vector<const Inode*>& part, std::int64_t, Found& found) {
     std::vector<std::vector<const Inode*>> classes;
     for (const Inode* inode : part) {
-        const std::string path = inode->links.front()->path.path();
+        const std::string path = run.path(*inode->links.front());
         bool placed = false;
         for (auto& members : classes) {
-            if (sameBytes(run, members.front()->links.front()->path.path(), path)) {
+            if (sameBytes(run, run.path(*members.front()->links.front()), path)) {
                 members.push_back(inode);
                 placed = true;
                 break;
@@ -558,7 +620,7 @@ void compareContents(const Run& run, const std::vector<const Inode*>& part, std:
 void digestContents(Run& run, const std::vector<const Inode*>& part, bool parallel, Found& found) {
     std::vector<std::optional<std::string>> digests(part.size());
     const auto digestOf = [&run, &part, &digests](std::size_t i) {
-        if (!run.stopped()) digests[i] = run.digests.digest(part[i]->key, part[i]->links.front()->path.path(), false);
+        if (!run.stopped()) digests[i] = run.digests.digest(part[i]->key, run.path(*part[i]->links.front()), false);
     };
     if (parallel && part.size() > 1) {
         std::mutex mutex;
@@ -588,30 +650,30 @@ void digestContents(Run& run, const std::vector<const Inode*>& part, bool parall
 
 // Digests of one size group's files, each inode read once; files that cannot share their content
 // with another file of the group are left out unread where the first and last blocks tell.
-std::vector<std::pair<std::string, DuplicateInfo>> hashSizeGroup(Run& run, const Analysis& analysis,
-                                                                 const std::vector<DuplicateInfo>& records) {
+Found hashSizeGroup(Run& run, const Analysis& analysis, std::size_t begin, std::size_t end) {
     std::vector<Inode> inodes;
     std::unordered_map<InodeKey, std::size_t, InodeKeyHash> positions;
     std::size_t members = 0;
-    for (const auto& record : records) {
-        if (analysis.excludedFiles.count(record.path.path()) > 0) continue;
+    for (std::size_t i = begin; i < end; ++i) {
+        const Candidate& candidate = *analysis.files[i];
+        if (!analysis.excludedFiles.empty() && analysis.excludedFiles.count(run.path(candidate)) > 0) continue;
         ++members;
-        const InodeKey key{record.device, record.inode};
+        const InodeKey key{static_cast<dev_t>(candidate.device), static_cast<ino_t>(candidate.inode)};
         auto [found, added] = positions.emplace(key, inodes.size());
         if (added) inodes.push_back({key, {}});
-        inodes[found->second].links.push_back(&record);
+        inodes[found->second].links.push_back(&candidate);
     }
-    std::vector<std::pair<std::string, DuplicateInfo>> found;
+    Found found;
     if (members < 2 || run.stopped()) return found;
 
     // Inodes that may share their content, in parts of equal first and last blocks.
     std::vector<std::vector<const Inode*>> parts;
-    const std::int64_t size = records.front().fileSize;
+    const std::int64_t size = analysis.files[begin]->size;
     if (inodes.size() > 1 && size > kSampleThreshold) {
         std::map<std::string, std::vector<const Inode*>> bySample;
         for (const auto& inode : inodes) {
             if (run.stopped()) return found;
-            auto sample = readSample(inode.links.front()->path.path(), size);
+            auto sample = readSample(run.path(*inode.links.front()), size);
             if (sample) bySample[*sample].push_back(&inode);
         }
         for (auto& [sample, part] : bySample) {
@@ -637,28 +699,35 @@ void handleFile(const std::shared_ptr<Run>& run, const std::shared_ptr<Analysis>
         run->stop();
         return;
     }
-    std::vector<const std::vector<DuplicateInfo>*> groups;
-    for (const auto& [size, records] : analysis->files) {
-        if (records.size() > 1) groups.push_back(&records);
+    // Size groups of two or more candidates, as ranges of the sorted candidates.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    const auto& files = analysis->files;
+    for (std::size_t begin = 0; begin < files.size();) {
+        std::size_t end = begin + 1;
+        while (end < files.size() && files[end]->size == files[begin]->size) ++end;
+        if (end - begin > 1) groups.emplace_back(begin, end);
+        begin = end;
     }
     analysis->fileGroupCount = groups.size();
+    const auto organise = [run, analysis] {
+        std::vector<const Candidate*>().swap(analysis->files);
+        std::vector<std::vector<Candidate>>().swap(run->candidates);
+        run->fileGroups = std::move(analysis->fileDigests);
+        DuplicateScanService::organizeDataForDuplicate(std::move(analysis->folderKeys), run);
+    };
     if (groups.empty()) {
-        DuplicateScanService::organizeDataForDuplicate(std::move(analysis->fileDigests),
-                                                       std::move(analysis->folderKeys), run);
+        organise();
         return;
     }
-    for (const auto* records : groups) {
-        platform::dispatch::globalQueue(run->qos)->async([run, analysis, records] {
-            auto found = std::make_shared<std::vector<std::pair<std::string, DuplicateInfo>>>(
-                hashSizeGroup(*run, *analysis, *records));
+    for (const auto& [begin, end] : groups) {
+        platform::dispatch::globalQueue(run->qos)->async([run, analysis, organise, begin = begin, end = end] {
+            auto found = std::make_shared<Found>(hashSizeGroup(*run, *analysis, begin, end));
             run->merge(
                 run->dispatch,
-                [run, analysis, found] {
-                    for (auto& [digest, record] : *found) analysis->fileDigests[digest].push_back(std::move(record));
+                [run, analysis, found, organise] {
+                    for (auto& [digest, candidate] : *found) analysis->fileDigests[digest].push_back(candidate);
                     if (++analysis->fileGroupsFinished != analysis->fileGroupCount) return;
-                    DuplicateScanService::SizeTable().swap(analysis->files);
-                    DuplicateScanService::organizeDataForDuplicate(std::move(analysis->fileDigests),
-                                                                   std::move(analysis->folderKeys), run);
+                    organise();
                 },
                 true);
         });
@@ -782,7 +851,15 @@ std::pair<DuplicateScanService::SizeTable, DuplicateScanService::SizeTable> Dupl
     run.fileSystems = Volumes::fileSystemsByDevice();
     WalkTables tables;
     for (const Root& root : collectRoots(scanPaths)) walkRoot(run, root, tables);
-    return {std::move(tables.files), std::move(tables.folders)};
+    SizeTable files;
+    for (const Candidate& candidate : tables.files) {
+        DuplicateInfo record(1, candidate.size, URL::fileURL(tables.texts.path(candidate), false), true);
+        record.device = static_cast<dev_t>(candidate.device);
+        record.inode = static_cast<ino_t>(candidate.inode);
+        record.linkCount = candidate.linkCount;
+        files[candidate.size].push_back(std::move(record));
+    }
+    return {std::move(files), std::move(tables.folders)};
 }
 
 void DuplicateScanService::setStageHookForTesting(StageHook hook) {
@@ -800,8 +877,7 @@ DuplicateScanService::FolderDigest DuplicateScanService::getMD5FromFolderPath(co
     return folderDigest(folderURL.path(), nullptr);
 }
 
-void DuplicateScanService::analysisDataForDuplicate(SizeTable preSizeAndFilePath, SizeTable sizeAndFolderPath,
-                                                    const RunPtr& run) {
+void DuplicateScanService::analysisDataForDuplicate(SizeTable sizeAndFolderPath, const RunPtr& run) {
     run->enter("folders");
     if (run->stopped()) {
         run->stop();
@@ -809,7 +885,18 @@ void DuplicateScanService::analysisDataForDuplicate(SizeTable preSizeAndFilePath
     }
     run->step();
     auto analysis = std::make_shared<Analysis>();
-    analysis->files = std::move(preSizeAndFilePath);
+    std::size_t count = 0;
+    for (const auto& table : run->candidates) count += table.size();
+    analysis->files.reserve(count);
+    for (const auto& table : run->candidates) {
+        for (const Candidate& candidate : table) analysis->files.push_back(&candidate);
+    }
+    // By size, each size group in walk order.
+    std::sort(analysis->files.begin(), analysis->files.end(), [](const Candidate* a, const Candidate* b) {
+        if (a->size != b->size) return a->size < b->size;
+        if (a->table != b->table) return a->table < b->table;
+        return a < b;
+    });
     if (sizeAndFolderPath.empty()) {
         handleFile(run, analysis);
         return;
@@ -891,16 +978,29 @@ void fileUnder(const std::map<std::int64_t, CategoryInformationPtr>& kinds, std:
     found->second->childrens.push_back(group);
 }
 
-std::vector<FileInformationPtr> buildCopies(const std::vector<DuplicateInfo>& records,
-                                            const CategoryInformationPtr& result, bool folders) {
+std::vector<FileInformationPtr> buildFolderCopies(const std::vector<DuplicateInfo>& records,
+                                                  const CategoryInformationPtr& result) {
     std::vector<FileInformationPtr> copies;
     for (const auto& record : records) {
-        auto copy = DirectoryWalk::getFileInformationFromUrl(
-            record.path, copyKeys(), result, folders ? std::optional<std::int64_t>(record.fileSize) : std::nullopt);
+        auto copy = DirectoryWalk::getFileInformationFromUrl(record.path, copyKeys(), result, record.fileSize);
         if (!copy) continue;
-        DuplicateScanService::CopyIdentity identity{record.device, record.inode, record.linkCount,
-                                                    folders ? record.freedSize : copy->size};
-        copy->attachInformation = identity;
+        copy->attachInformation =
+            DuplicateScanService::CopyIdentity{record.device, record.inode, record.linkCount, record.freedSize};
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+std::vector<FileInformationPtr> buildFileCopies(const Run& run, const std::vector<Candidate>& candidates,
+                                                const CategoryInformationPtr& result) {
+    std::vector<FileInformationPtr> copies;
+    for (const Candidate& candidate : candidates) {
+        auto copy = DirectoryWalk::getFileInformationFromUrl(URL::fileURL(run.path(candidate), false), copyKeys(),
+                                                             result, std::nullopt);
+        if (!copy) continue;
+        copy->attachInformation = DuplicateScanService::CopyIdentity{static_cast<dev_t>(candidate.device),
+                                                                     static_cast<ino_t>(candidate.inode),
+                                                                     candidate.linkCount, copy->size};
         copies.push_back(std::move(copy));
     }
     return copies;
@@ -931,8 +1031,7 @@ void mergeGroup(Run& run, Organisation& organisation, const std::vector<FileInfo
 
 }  // namespace
 
-void DuplicateScanService::organizeDataForDuplicate(KeyTable MD5AndFileInfo, KeyTable MD5AndFolderInfo,
-                                                    const RunPtr& run) {
+void DuplicateScanService::organizeDataForDuplicate(KeyTable MD5AndFolderInfo, const RunPtr& run) {
     run->enter("organise");
     if (run->stopped() || run->feature->categoryInfo.empty()) {
         run->stop();
@@ -951,15 +1050,16 @@ void DuplicateScanService::organizeDataForDuplicate(KeyTable MD5AndFileInfo, Key
     organisation->kinds = rebuildKinds(result, run->kindTitles);
 
     struct Group {
-        std::vector<DuplicateInfo> records;
-        bool folders;
+        std::vector<Candidate> files;
+        std::vector<DuplicateInfo> folders;
     };
     auto groups = std::make_shared<std::vector<Group>>();
-    for (auto& [digest, records] : MD5AndFileInfo) {
-        if (records.size() > 1) groups->push_back({std::move(records), false});
+    for (auto& [digest, candidates] : run->fileGroups) {
+        if (candidates.size() > 1) groups->push_back({std::move(candidates), {}});
     }
+    FileGroups().swap(run->fileGroups);
     for (auto& [key, records] : MD5AndFolderInfo) {
-        if (records.size() > 1) groups->push_back({std::move(records), true});
+        if (records.size() > 1) groups->push_back({{}, std::move(records)});
     }
     organisation->groupCount = groups->size();
     auto finish = [run, organisation] {
@@ -974,16 +1074,17 @@ void DuplicateScanService::organizeDataForDuplicate(KeyTable MD5AndFileInfo, Key
             const Group& group = (*groups)[index];
             auto copies = std::make_shared<std::vector<FileInformationPtr>>();
             auto kinds = std::make_shared<std::vector<std::int64_t>>();
+            const bool folders = !group.folders.empty();
             if (!run->stopped()) {
-                *copies = buildCopies(group.records, organisation->result, group.folders);
-                if (group.folders) {
+                *copies = folders ? buildFolderCopies(group.folders, organisation->result)
+                                  : buildFileCopies(*run, group.files, organisation->result);
+                if (folders) {
                     *kinds = {static_cast<std::int64_t>(DuplicateKind::Other),
                               static_cast<std::int64_t>(DuplicateKind::Folder)};
                 } else if (copies->size() > 1) {
                     *kinds = sortFile(copies->front());
                 }
             }
-            const bool folders = group.folders;
             run->merge(organisation->queue, [run, organisation, copies, kinds, folders, finish] {
                 mergeGroup(*run, *organisation, *copies, *kinds, folders);
                 if (++organisation->groupsMerged == organisation->groupCount) finish();

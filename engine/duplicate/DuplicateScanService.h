@@ -35,7 +35,7 @@ public:
     enum class DuplicateKind : int { File = 0, Folder = 1, Document = 2, Media = 3, Picture = 4, Other = 5, Archive = 6 };
     static std::optional<DuplicateKind> duplicateKindFromRawValue(std::int64_t rawValue);
 
-    // The walk's record of a candidate file or folder; a plain value.
+    // A candidate folder as the walk keeps it (and a candidate file as walkCandidates gives it).
     struct DuplicateInfo {
         DuplicateInfo(std::int64_t fileNumSum, std::int64_t fileSize, URL path, bool fileOrPath)
             : fileNumSum(fileNumSum), fileSize(fileSize), path(std::move(path)), fileOrPath(fileOrPath) {}
@@ -139,11 +139,12 @@ public:
     class Run;
     using RunPtr = std::shared_ptr<Run>;
 
-    // Second stage: confirms folder groups, then file groups, then organises.
-    static void analysisDataForDuplicate(SizeTable preSizeAndFilePath, SizeTable sizeAndFolderPath,
-                                         const RunPtr& run);
-    // Last stage: builds the result tree in a fresh category and publishes it.
-    static void organizeDataForDuplicate(KeyTable MD5AndFileInfo, KeyTable MD5AndFolderInfo, const RunPtr& run);
+    // Second stage: confirms folder groups, then file groups (over the candidate files the run's
+    // walks kept), then organises.
+    static void analysisDataForDuplicate(SizeTable sizeAndFolderPath, const RunPtr& run);
+    // Last stage: builds the result tree in a fresh category from the folder groups and the run's
+    // file groups, and publishes it.
+    static void organizeDataForDuplicate(KeyTable MD5AndFolderInfo, const RunPtr& run);
 };
 
 }  // namespace kelvra

@@ -102,117 +102,170 @@ std::optional<std::int64_t> numberKey(const FileInformationPtr& record) {
     return text ? wholeNumber(*text) : std::nullopt;
 }
 
-// The fixed statements of one database kind: the erase, the count of what is left of the row, and
-// an optional follow-up (a Firefox page whose last visit went).
+// The fixed statements of one database kind whose rows are named by text values: the erase and the
+// count of what is left of the row, run per record.
 struct RowErase {
     std::string erase;
     std::string remaining;
-    std::string followUp;
-    // For a key column without an index: one pass listing (key, rowid) of the whole table, after
-    // which `erase` and `remaining` take a rowid; otherwise every record would scan the table.
-    std::string locate;
 };
 // The values a record binds to them; nothing when its key does not fit.
-struct RowValues {
-    std::vector<SqliteValue> values;
-    std::vector<SqliteValue> followUpValues;
-};
-using RowValuesFor = std::function<std::optional<RowValues>(const FileInformationPtr& record)>;
+using RowValuesFor = std::function<std::optional<std::vector<SqliteValue>>(const FileInformationPtr& record)>;
 
-// Erases the ticked records of one database kind node in one transaction. A record whose key does
-// not fit fails alone; a store that cannot be opened, locked or committed fails every ticked record.
+// A kind whose rows are named by one whole-number column. The ticked keys go into a temporary table
+// and each statement below runs once for all of them: a statement per record costs a lookup in
+// every index of the table per statement, and a large erase took seconds.
+struct KeyedErase {
+    std::string table;
+    std::string column;
+    // Firefox visits: the page whose last visit went is removed too, unless a bookmark or keyword
+    // still points at it.
+    bool placesFollow = false;
+};
+// A record's key (and for a visit its page); nothing when its key does not fit.
+struct RecordKey {
+    std::int64_t key = 0;
+    std::int64_t place = 0;
+};
+using RecordKeyFor = std::function<std::optional<RecordKey>(const FileInformationPtr& record)>;
+
+// The ticked records of one database kind node, erased in one transaction. The body erases and
+// judges inside the transaction (which the commit then makes final as a whole) and gives the records
+// whose rows are gone; a record whose key does not fit fails alone; a store that cannot be opened,
+// locked or committed fails every ticked record.
+class NodeErase {
+public:
+    NodeErase(Clean& clean, const FileInformationPtr& node) : clean_(clean), node_(node), records_(ticked(node)) {}
+
+    const std::vector<FileInformationPtr>& records() const { return records_; }
+    void fail(const FileInformationPtr& record, const std::string& description) {
+        clean_.fail(record, description);
+        failed_ = true;
+    }
+    void run(const std::string& store, const std::function<std::vector<FileInformationPtr>(SqliteTool&)>& body) {
+        if (!records_.empty()) {
+            SqliteTool tool;
+            const bool opened =
+                PrivacyTree::isRegularFile(store) && tool.openDB(store, SqliteTool::OpenMode::readWrite);
+            if (opened) {
+                sqlite3_busy_timeout(tool.runSqliteDB(), settings().busyMilliseconds.load());
+                // Room for every page a large erase touches: a small cache spills changed pages to
+                // the journal again and again inside the one transaction. This connection only.
+                tool.executionSQL("PRAGMA cache_size = -65536");
+                tool.executionSQL("PRAGMA temp_store = MEMORY");
+            }
+            if (!opened || !tool.executionSQL("BEGIN IMMEDIATE").first) {
+                for (const FileInformationPtr& record : records_) fail(record, "The store cannot be opened");
+            } else {
+                const std::vector<FileInformationPtr> held = body(tool);
+                if (tool.executionSQL("COMMIT").first) {
+                    for (const FileInformationPtr& record : held) record->deleteStatus = kDeleteSuccess;
+                } else {
+                    tool.executionSQL("ROLLBACK");
+                    for (const FileInformationPtr& record : held) fail(record, "The store refused the change");
+                }
+            }
+            tool.closeDB(store);
+        }
+        node_->deleteStatus = failed_ ? kDeleteError : kDeleteSuccess;
+    }
+
+private:
+    Clean& clean_;
+    FileInformationPtr node_;
+    std::vector<FileInformationPtr> records_;
+    bool failed_ = false;
+};
+
+// Erases the ticked records of a kind named by text values, one prepared statement per record.
 void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& store, const RowErase& statements,
                const RowValuesFor& valuesFor) {
-    const std::vector<FileInformationPtr> records = ticked(node);
-    bool nodeFailed = false;
-    const auto failRecord = [&](const FileInformationPtr& record, const std::string& description) {
-        clean.fail(record, description);
-        nodeFailed = true;
-    };
-    if (!records.empty()) {
-        SqliteTool tool;
-        const bool opened = PrivacyTree::isRegularFile(store) && tool.openDB(store, SqliteTool::OpenMode::readWrite);
-        if (opened) {
-            sqlite3_busy_timeout(tool.runSqliteDB(), settings().busyMilliseconds.load());
-            // Room for every page a large erase touches: a small cache spills changed pages to the
-            // journal again and again inside the one transaction. Set on this connection only.
-            tool.executionSQL("PRAGMA cache_size = -65536");
-        }
-        std::unique_ptr<SqliteTool::PreparedStatement> erase;
-        std::unique_ptr<SqliteTool::PreparedStatement> remaining;
-        std::unique_ptr<SqliteTool::PreparedStatement> followUp;
-        bool ready = opened && tool.executionSQL("BEGIN IMMEDIATE").first;
-        if (ready) {
-            erase = tool.prepare(statements.erase);
-            remaining = tool.prepare(statements.remaining);
-            if (!statements.followUp.empty()) followUp = tool.prepare(statements.followUp);
-            ready = erase && remaining && (statements.followUp.empty() || followUp);
-            if (!ready) tool.executionSQL("ROLLBACK");
-        }
-        if (!ready) {
-            for (const FileInformationPtr& record : records) failRecord(record, "The store cannot be opened");
-        } else {
-            // Judged inside the transaction, which the commit then makes final as a whole: outside it
-            // every check would lock and look at the file again.
-            std::unordered_multimap<std::int64_t, std::int64_t> rowids;
-            const bool located =
-                statements.locate.empty() ||
-                tool.forEachRow(statements.locate, {}, [&](const SqliteTool::RowTexts& row) {
-                    const auto key = row.size() > 1 && row[0] ? wholeNumber(std::string(*row[0])) : std::nullopt;
-                    const auto rowid = row.size() > 1 && row[1] ? wholeNumber(std::string(*row[1])) : std::nullopt;
-                    if (key && rowid) rowids.emplace(*key, *rowid);
-                });
-            // The statements to run for a record: its own values, or the rows its key names.
-            const auto targets = [&](const RowValues& values) {
-                std::vector<std::vector<SqliteValue>> list;
-                if (statements.locate.empty()) {
-                    list.push_back(values.values);
-                } else if (!values.values.empty()) {
-                    const auto [first, last] = rowids.equal_range(std::get<std::int64_t>(values.values.front()));
-                    for (auto it = first; it != last; ++it) list.push_back({it->second});
-                }
-                return list;
-            };
-            std::vector<FileInformationPtr> held;
-            for (const FileInformationPtr& record : records) {
-                std::optional<RowValues> values = located ? valuesFor(record) : std::nullopt;
-                if (!located) {
-                    failRecord(record, "The store cannot be read");
-                    continue;
-                }
-                if (!values) {
-                    failRecord(record, "The record has no usable key");
-                    continue;
-                }
-                bool erased = true;
-                std::string problem;
-                for (const std::vector<SqliteValue>& target : targets(*values)) {
-                    if (!erase->run(target) || (followUp && !followUp->run(values->followUpValues))) {
-                        problem = "The store refused the change";
-                    } else if (remaining->integer(target) != 0) {
-                        problem = "The row is still there";
-                    }
-                    erased = erased && problem.empty();
-                }
-                if (erased) {
-                    held.push_back(record);
-                } else {
-                    failRecord(record, problem);
-                }
-            }
-            if (tool.executionSQL("COMMIT").first) {
-                for (const FileInformationPtr& record : held) record->deleteStatus = kDeleteSuccess;
+    NodeErase erase(clean, node);
+    erase.run(store, [&](SqliteTool& tool) {
+        std::vector<FileInformationPtr> held;
+        const auto eraseRow = tool.prepare(statements.erase);
+        const auto remaining = tool.prepare(statements.remaining);
+        for (const FileInformationPtr& record : erase.records()) {
+            const std::optional<std::vector<SqliteValue>> values = valuesFor(record);
+            if (!eraseRow || !remaining) {
+                erase.fail(record, "The store cannot be opened");
+            } else if (!values) {
+                erase.fail(record, "The record has no usable key");
+            } else if (!eraseRow->run(*values)) {
+                erase.fail(record, "The store refused the change");
+            } else if (remaining->integer(*values) != 0) {
+                erase.fail(record, "The row is still there");
             } else {
-                tool.executionSQL("ROLLBACK");
-                for (const FileInformationPtr& record : held) failRecord(record, "The store refused the change");
+                held.push_back(record);
             }
         }
-        erase.reset();
-        remaining.reset();
-        followUp.reset();
-        tool.closeDB(store);
-    }
-    node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
+        return held;
+    });
+}
+
+// Erases the ticked records of a kind named by one whole-number column, each statement once for
+// every ticked key. When the ticked keys name every row of the table, the table is emptied by one
+// plain delete (SQLite then drops its pages whole): the same rows, as the transaction holds the
+// store against every other writer.
+void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::string& store,
+                    const KeyedErase& kind, const RecordKeyFor& keyFor) {
+    NodeErase erase(clean, node);
+    erase.run(store, [&](SqliteTool& tool) {
+        std::vector<FileInformationPtr> held;
+        std::vector<std::pair<FileInformationPtr, RecordKey>> keyed;
+        for (const FileInformationPtr& record : erase.records()) {
+            if (const std::optional<RecordKey> key = keyFor(record)) {
+                keyed.emplace_back(record, *key);
+            } else {
+                erase.fail(record, "The record has no usable key");
+            }
+        }
+        if (keyed.empty()) return held;
+        const std::string rows = "from " + kind.table + " where " + kind.column +
+                                 " in (select key from temp.kelvra_ticked)";
+        bool done = tool.executionSQL("create temp table kelvra_ticked (key integer primary key)").first &&
+                    (!kind.placesFollow ||
+                     tool.executionSQL("create temp table kelvra_places (place integer primary key)").first);
+        if (done) {
+            const auto addKey = tool.prepare("insert or ignore into temp.kelvra_ticked values (?)");
+            const auto addPlace =
+                kind.placesFollow ? tool.prepare("insert or ignore into temp.kelvra_places values (?)") : nullptr;
+            done = addKey && (!kind.placesFollow || addPlace);
+            for (std::size_t i = 0; done && i < keyed.size(); ++i) {
+                done = addKey->run({keyed[i].second.key}) && (!addPlace || addPlace->run({keyed[i].second.place}));
+            }
+        }
+        if (done) {
+            const auto others = tool.prepare("select count(*) from " + kind.table + " where not exists " +
+                                             "(select 1 from temp.kelvra_ticked where key = " + kind.table + "." +
+                                             kind.column + ")");
+            const std::optional<std::int64_t> untouched = others ? others->integer({}) : std::nullopt;
+            done = untouched && tool.executionSQL(*untouched == 0 ? "delete from " + kind.table : "delete " + rows)
+                                    .first;
+        }
+        if (done && kind.placesFollow) {
+            done = tool.executionSQL("delete from moz_places where id in (select place from temp.kelvra_places) "
+                                     "and foreign_count = 0 and not exists "
+                                     "(select 1 from moz_historyvisits where place_id = moz_places.id)")
+                       .first;
+        }
+        // What is left of the ticked rows fails its records.
+        std::set<std::int64_t> left;
+        done = done && tool.forEachRow("select " + kind.column + " " + rows, {}, [&](const SqliteTool::RowTexts& row) {
+            if (const auto key = row.empty() || !row[0] ? std::nullopt : wholeNumber(std::string(*row[0])))
+                left.insert(*key);
+        });
+        for (const auto& [record, key] : keyed) {
+            if (!done) {
+                erase.fail(record, "The store refused the change");
+            } else if (left.count(key.key) > 0) {
+                erase.fail(record, "The row is still there");
+            } else {
+                held.push_back(record);
+            }
+        }
+        if (!done) tool.executionSQL("ROLLBACK");
+        return held;
+    });
 }
 
 // Removes the item a record names without following a link: a link goes, not its target.
@@ -244,15 +297,10 @@ void removeFiles(Clean& clean, const FileInformationPtr& node, bool regularFileO
     node->deleteStatus = nodeFailed ? kDeleteError : kDeleteSuccess;
 }
 
-RowErase byColumn(const std::string& table, const std::string& column) {
-    return {"delete from " + table + " where " + column + " = ?",
-            "select count(*) from " + table + " where " + column + " = ?", "", ""};
-}
-
-std::optional<RowValues> numberValues(const FileInformationPtr& record) {
+std::optional<RecordKey> numberValues(const FileInformationPtr& record) {
     const std::optional<std::int64_t> key = numberKey(record);
     if (!key) return std::nullopt;
-    return RowValues{{*key}, {}};
+    return RecordKey{*key, 0};
 }
 
 // A kind whose rows are found by one whole-number column: its store (relative to the profile), table
@@ -269,7 +317,7 @@ bool eraseIdKind(Clean& clean, const FileInformationPtr& node, Kind kind, const 
                  std::initializer_list<IdKind> kinds) {
     for (const IdKind& entry : kinds) {
         if (entry.kind != kind) continue;
-        eraseRows(clean, node, profile + entry.store, byColumn(entry.table, entry.column), numberValues);
+        eraseKeyedRows(clean, node, profile + entry.store, {entry.table, entry.column}, numberValues);
         return true;
     }
     return false;
@@ -361,7 +409,7 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanSafari(const Category
         node->deleteStatus = kDeleteing;
         switch (*kind) {
             case Kind::Visit:
-                eraseRows(clean, node, folder + "/History.db", byColumn("history_visits", "id"), numberValues);
+                eraseKeyedRows(clean, node, folder + "/History.db", {"history_visits", "id"}, numberValues);
                 break;
             case Kind::Download: {
                 const std::string store = folder + "/Downloads.plist";
@@ -424,30 +472,28 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
         }
         switch (*kind) {
             case Kind::Cookies:
-                eraseRows(clean, node, PrivacyScanService::chromeCookiesPath(profile),
-                          {"delete from cookies where rowid = ?", "select count(*) from cookies where rowid = ?", "",
-                           "select creation_utc, rowid from cookies"},
-                          numberValues);
+                eraseKeyedRows(clean, node, PrivacyScanService::chromeCookiesPath(profile),
+                               {"cookies", "creation_utc"}, numberValues);
                 break;
             case Kind::LoginHistory: {
                 const std::string where =
                     " from logins where origin_url = ? and signon_realm = ? and username_value = ?";
-                eraseRows(clean, node, profile + "/Login Data", {"delete" + where, "select count(*)" + where, "", ""},
-                          [](const FileInformationPtr& record) -> std::optional<RowValues> {
+                eraseRows(clean, node, profile + "/Login Data", {"delete" + where, "select count(*)" + where},
+                          [](const FileInformationPtr& record) -> std::optional<std::vector<SqliteValue>> {
                               const auto* key = std::any_cast<PrivacyScanService::LoginKey>(&record->attachInformation);
                               if (key == nullptr) return std::nullopt;
-                              return RowValues{{key->origin_url, key->signon_realm, key->username_value}, {}};
+                              return std::vector<SqliteValue>{key->origin_url, key->signon_realm, key->username_value};
                           });
                 break;
             }
             case Kind::AutoValue: {
                 const std::string where = " from autofill where name = ? and value = ?";
-                eraseRows(clean, node, profile + "/Web Data", {"delete" + where, "select count(*)" + where, "", ""},
-                          [](const FileInformationPtr& record) -> std::optional<RowValues> {
+                eraseRows(clean, node, profile + "/Web Data", {"delete" + where, "select count(*)" + where},
+                          [](const FileInformationPtr& record) -> std::optional<std::vector<SqliteValue>> {
                               const auto* key =
                                   std::any_cast<PrivacyScanService::FormValueKey>(&record->attachInformation);
                               if (key == nullptr) return std::nullopt;
-                              return RowValues{{key->name, key->value}, {}};
+                              return std::vector<SqliteValue>{key->name, key->value};
                           });
                 break;
             }
@@ -543,19 +589,16 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
             case Kind::Visit:
                 // The visit goes; its page only with its last visit, and never while a bookmark or a
                 // keyword still points at it.
-                eraseRows(clean, node, places,
-                          {"delete from moz_historyvisits where id = ?",
-                           "select count(*) from moz_historyvisits where id = ?",
-                           "delete from moz_places where id = ? and foreign_count = 0 and not exists "
-                           "(select 1 from moz_historyvisits where place_id = ?)", ""},
-                          [](const FileInformationPtr& record) -> std::optional<RowValues> {
-                              const auto* key = std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
-                              if (key == nullptr) return std::nullopt;
-                              const auto visit = wholeNumber(key->visitID);
-                              const auto place = wholeNumber(key->placeID);
-                              if (!visit || !place) return std::nullopt;
-                              return RowValues{{*visit}, {*place, *place}};
-                          });
+                eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true},
+                               [](const FileInformationPtr& record) -> std::optional<RecordKey> {
+                                   const auto* key =
+                                       std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
+                                   if (key == nullptr) return std::nullopt;
+                                   const auto visit = wholeNumber(key->visitID);
+                                   const auto place = wholeNumber(key->placeID);
+                                   if (!visit || !place) return std::nullopt;
+                                   return RecordKey{*visit, *place};
+                               });
                 break;
             case Kind::LoginHistory: eraseLogins(clean, node, profile + "/logins.json", holder); break;
             case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;

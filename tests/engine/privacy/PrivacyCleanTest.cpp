@@ -582,6 +582,53 @@ TEST_F(PrivacyCleanTest, CookiesSharingACreationTimeGoTogether) {
     EXPECT_EQ(cookies->childrens.size(), 2u);
 }
 
+// Every scanned row ticked: the erase may empty the table in one statement, but only when nothing
+// else is in it. Rows the browser wrote after the scan are not the user's choice and stay.
+TEST_F(PrivacyCleanTest, AllRowsTickedSparesRowsWrittenSinceTheScan) {
+    const fs::path chrome = chromeProfile();
+    makeChromeProfile(chrome, home);
+    const fs::path firefox = firefoxProfile();
+    makeFirefoxProfile(firefox, home, true);
+    auto chromeCategory = scanChrome();
+    auto firefoxCategory = scanFirefox();
+    for (const auto& category : {chromeCategory, firefoxCategory}) {
+        for (const Kind kind : {Kind::Visit, Kind::Cookies}) {
+            const auto kindNode = node(category, kind);
+            for (const auto& record : kindNode->childrens) record->state = 1;
+            kindNode->state = 1;
+        }
+    }
+    execute(chrome / "History", "INSERT INTO visits(id,url,visit_time) VALUES (14,2," + chromeTime(5000) + ");");
+    execute(chrome / "Cookies", "INSERT INTO cookies VALUES (" + chromeTime(30) +
+                                    ",'late.example','','n','v',X'00','/',0,0,0,0,0,0,0,0,0,0,0);");
+    execute(firefox / "places.sqlite", "INSERT INTO moz_places(id,url,foreign_count) VALUES (3,'https://late.example/',0);"
+                                       "INSERT INTO moz_historyvisits(id,place_id,visit_date) VALUES (26,3,1);");
+
+    EXPECT_EQ(PrivacyCleanService::cleanChrome(chromeCategory).first, Outcome::Success);
+    EXPECT_EQ(PrivacyCleanService::cleanFirefox(firefoxCategory).first, Outcome::Success);
+    EXPECT_EQ(rows(chrome / "History", "visits"), 1);
+    EXPECT_EQ(rows(chrome / "History", "visits", "id = 14"), 1);
+    EXPECT_EQ(rows(chrome / "Cookies", "cookies"), 1);
+    EXPECT_EQ(rows(chrome / "Cookies", "cookies", "host_key = 'late.example'"), 1);
+    const fs::path places = firefox / "places.sqlite";
+    EXPECT_EQ(rows(places, "moz_historyvisits"), 1);
+    EXPECT_EQ(rows(places, "moz_historyvisits", "id = 26"), 1);
+    EXPECT_EQ(rows(places, "moz_places"), 3);  // two still referenced, one with the late visit
+    EXPECT_EQ(rows(firefox / "cookies.sqlite", "moz_cookies"), 0);
+    EXPECT_TRUE(node(chromeCategory, Kind::Visit)->childrens.empty());
+    for (const fs::path& store : {chrome / "History", chrome / "Cookies", places})
+        EXPECT_EQ(scalar(store, "PRAGMA integrity_check"), "ok") << store;
+
+    // Again with nothing written in between: the tables are emptied.
+    auto again = scanChrome();
+    const auto visits = node(again, Kind::Visit);
+    ASSERT_EQ(visits->childrens.size(), 1u);
+    tick(visits, {0});
+    EXPECT_EQ(PrivacyCleanService::cleanChrome(again).first, Outcome::Success);
+    EXPECT_EQ(rows(chrome / "History", "visits"), 0);
+    EXPECT_EQ(rows(chrome / "History", "urls"), 3);
+}
+
 TEST_F(PrivacyCleanTest, StoresUnreadableAtCleanTimeFailTheirRecords) {
     Tools tools;
     // A recent-folder list and a shared-file list that stopped being readable after the scan.
