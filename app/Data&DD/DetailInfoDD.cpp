@@ -40,16 +40,31 @@ void DetailInfoDD::eraseData() {
     visible_.clear();
 }
 
+namespace {
+
+bool listed(const kelvra::FileInformationPtr& record, const QString& word) {
+    if (record->size <= 0) return false;
+    // The raw title is searched, not the translated text the row shows.
+    return word.isEmpty() || QString::fromStdString(record->title).contains(word, Qt::CaseInsensitive);
+}
+
+void sortRecords(std::vector<kelvra::FileInformationPtr>& rows, const QString& direction, const QString& by) {
+    const bool ascending = direction == QLatin1String("Ascending");
+    const QString key = by.toLower();
+    if (key == QLatin1String("name")) {
+        listorder::sortByTitle(rows, ascending, [](const auto& record) -> const std::string& { return record->title; });
+    } else if (key == QLatin1String("size")) {
+        listorder::sortBySize(rows, ascending, [](const auto& record) { return record->size; });
+    }
+}
+
+}  // namespace
+
 void DetailInfoDD::filterData(const QString& word) {
     keyword = word;
     filteredData.clear();
     for (const auto& record : data) {
-        if (record->size <= 0) continue;
-        // The raw title is searched, not the translated text the row shows.
-        if (!keyword.isEmpty() && !QString::fromStdString(record->title).contains(keyword, Qt::CaseInsensitive)) {
-            continue;
-        }
-        filteredData.push_back(record);
+        if (listed(record, keyword)) filteredData.push_back(record);
     }
     if (delegate) delegate->filterDataHandler(!filteredData.empty());
 }
@@ -57,13 +72,29 @@ void DetailInfoDD::filterData(const QString& word) {
 void DetailInfoDD::sortData(const QString& direction, const QString& by) {
     sortDirection = direction;
     sortBy = by;
-    const bool ascending = direction == QLatin1String("Ascending");
-    const QString key = by.toLower();
-    if (key == QLatin1String("name")) {
-        listorder::sortByTitle(filteredData, ascending, [](const auto& record) -> const std::string& { return record->title; });
-    } else if (key == QLatin1String("size")) {
-        listorder::sortBySize(filteredData, ascending, [](const auto& record) { return record->size; });
+    sortRecords(filteredData, direction, by);
+}
+
+std::vector<kelvra::FileInformationPtr> DetailInfoDD::listedRecords(const std::vector<kelvra::FileInformationPtr>& records,
+                                                                    const QString& word, const QString& direction,
+                                                                    const QString& by) {
+    std::vector<kelvra::FileInformationPtr> rows;
+    rows.reserve(records.size());
+    for (const auto& record : records) {
+        if (listed(record, word)) rows.push_back(record);
     }
+    sortRecords(rows, direction, by);
+    return rows;
+}
+
+std::pair<std::vector<kelvra::FileInformationPtr>, std::vector<kelvra::FileInformationPtr>> DetailInfoDD::takeListed(
+    std::vector<kelvra::FileInformationPtr> records, std::vector<kelvra::FileInformationPtr> listed) {
+    cells.clear();
+    visible_.clear();
+    std::swap(data, records);
+    std::swap(filteredData, listed);
+    if (delegate) delegate->filterDataHandler(!filteredData.empty());
+    return {std::move(records), std::move(listed)};
 }
 
 const std::vector<kelvra::FileInformationPtr>& DetailInfoDD::visibleChildren(const kelvra::FileInformationPtr& record) {

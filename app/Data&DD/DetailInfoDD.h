@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Service/ScanService/RootScanService/DetailCheckDelegate.h"
@@ -58,6 +59,18 @@ public:
     kit::TableRowView* rowViewForItem(kit::OutlineView& outlineView, const kit::OutlineItem& item) override;
     bool isGroupItem(kit::OutlineView&, const kit::OutlineItem&) override { return false; }
     bool shouldShowOutlineCellForItem(kit::OutlineView&, const kit::OutlineItem&) override { return true; }
+
+    // The rows `filterData` and `sortData` would list for `records`: those of non-zero size whose raw title
+    // holds `word`, in the given order. Touches nothing shared, so a large list can be prepared off the
+    // GUI thread.
+    static std::vector<kelvra::FileInformationPtr> listedRecords(const std::vector<kelvra::FileInformationPtr>& records,
+                                                                 const QString& word, const QString& direction,
+                                                                 const QString& by);
+    // Takes `records` and their prepared `listed` rows as `data` and `filteredData` and tells the
+    // delegate, as `reloadData` does after filtering and sorting; the lists replaced are handed back
+    // so the caller can let them go where it likes.
+    std::pair<std::vector<kelvra::FileInformationPtr>, std::vector<kelvra::FileInformationPtr>> takeListed(
+        std::vector<kelvra::FileInformationPtr> records, std::vector<kelvra::FileInformationPtr> listed);
 
     // The children the outline shows: `childrens` without those of state −2, in stored order.
     const std::vector<kelvra::FileInformationPtr>& visibleChildren(const kelvra::FileInformationPtr& record);

@@ -1,6 +1,7 @@
 // system-junk-screen screen|tree
 // Scans the current HOME with the system junk driver (untimed), then, offscreen:
-//   screen: the results screen's reviewReload() to the painted screen (the largest category selected),
+//   screen: the results screen's reviewReload() to the painted screen (the largest category selected and
+//           its entry list loaded),
 //           then Deselect All and Select All, each to its last handler and the redrawn screen;
 //   tree:   QTreeView over a QStandardItemModel filled with the largest category's entries as
 //           checkable rows, to the painted view, then every row unticked and ticked, each repainted.
@@ -91,6 +92,7 @@ int runScreen(StallMeter& meter) {
     QElapsedTimer timer;
     timer.start();
     doing.reviewReload();
+    while (doing.isListLoading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     doing.leftTableView->viewport()->repaint();
     doing.rightOutlineView->viewport()->repaint();
     const double reload = msSince(timer);
@@ -99,7 +101,9 @@ int runScreen(StallMeter& meter) {
         QElapsedTimer passTimer;
         passTimer.start();
         doing.leftSelectAllBtn->click();
-        while (doing.pendingCheckWrites() > 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (doing.pendingCheckWrites() > 0 || doing.isListLoading()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         doing.rightOutlineView->viewport()->repaint();
         return msSince(passTimer);
     };

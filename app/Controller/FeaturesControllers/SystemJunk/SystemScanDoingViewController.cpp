@@ -27,6 +27,7 @@
 #include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "kit/ViewExtension.h"
+#include "platform/dispatch/Dispatch.h"
 
 #include <nlohmann/json.hpp>
 
@@ -220,7 +221,7 @@ void SystemScanDoingViewController::registerNib() {
 }
 
 SystemScanDoingViewController::SystemScanDoingViewController(QObject* parent)
-    : FeatureDoingViewController(parent) {
+    : FeatureDoingViewController(parent), listQueue_(platform::dispatch::makeSerialQueue("SystemScanDoing.list")) {
     registerNib();
     setNibName(QString::fromLatin1(nibIdentifier));
 }
@@ -462,8 +463,44 @@ void SystemScanDoingViewController::reloadDetailData(std::vector<kelvra::FileInf
         rightOutlineView->setDataSource(detailInfoDD.get());
         rightOutlineView->setDelegate(detailInfoDD.get());
     }
-    detailInfoDD->reloadData(std::move(data), flag);
-    rightOutlineView->reloadData();
+    const bool replace = !data.empty() || flag;
+    const std::size_t rows = replace ? data.size() : listRecords_ ? listRecords_->size() : detailInfoDD->data.size();
+    const std::uint64_t generation = ++listGeneration_;  // a list still being prepared is not shown
+    if (rows < listPreparedAsideFrom) {
+        listRecords_.reset();
+        detailInfoDD->reloadData(std::move(data), flag);
+        rightOutlineView->reloadData();
+        return;
+    }
+    // Filtering and sorting a long list would stall the GUI: the list queue prepares it while the
+    // outline keeps showing the last one, then the outline reloads once.
+    std::shared_ptr<std::vector<kelvra::FileInformationPtr>> records;
+    if (replace) {
+        records = std::make_shared<std::vector<kelvra::FileInformationPtr>>(std::move(data));
+    } else if (listRecords_) {
+        records = listRecords_;
+    } else {
+        records = std::make_shared<std::vector<kelvra::FileInformationPtr>>(std::move(detailInfoDD->data));
+    }
+    listRecords_ = records;
+    QPointer<SystemScanDoingViewController> self(this);
+    platform::dispatch::QueuePtr queue = listQueue_;
+    listQueue_->async([self, queue, generation, records = std::move(records), word = detailInfoDD->keyword,
+                       direction = detailInfoDD->sortDirection, by = detailInfoDD->sortBy]() mutable {
+        auto listed = DetailInfoDD::listedRecords(*records, word, direction, by);
+        platform::dispatch::mainQueue()->async([self, queue, generation, records = std::move(records),
+                                                listed = std::move(listed)]() mutable {
+            if (!self || generation != self->listGeneration_ || !self->detailInfoDD) {
+                // A later request replaced this one; its lists go where they were made.
+                queue->async([records = std::move(records), listed = std::move(listed)] {});
+                return;
+            }
+            self->listRecords_.reset();
+            auto replaced = self->detailInfoDD->takeListed(std::move(*records), std::move(listed));
+            queue->async([replaced = std::move(replaced)] {});
+            self->rightOutlineView->reloadData();
+        });
+    });
 }
 
 void SystemScanDoingViewController::filterDataHandler(bool state) {
@@ -625,6 +662,16 @@ void SystemScanDoingViewController::rightSelectAllAction(CheckButton* sender) {
     }
     const int current = categoryInfoDD->currentIndex;
     if (current < 0 || current >= static_cast<int>(categoryInfoDD->data.size())) {
+        return;
+    }
+    if (isListLoading()) {
+        // The rows listed now are about to be replaced: ticking them could tick another category's.
+        LOG_INFO("Select all ignored while the list loads");
+        if (sender) {
+            const int before = sender->state() != 0 ? 0 : 1;
+            sender->kit::Button::setState(before);
+            sender->changeImage(false, before);
+        }
         return;
     }
     const auto& category = categoryInfoDD->data[current]->categoryInformation;

@@ -4,6 +4,7 @@
 #include "Service/ScanService/RootScanService/FilterDataDelegate.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
+#include "platform/dispatch/Queue.h"
 
 #include <QPointer>
 #include <QString>
@@ -75,6 +76,11 @@ public:
     int categoryInfoTotalCount() const;
     std::map<std::int64_t, int> categoryInfoDict() const;
 
+    // Entry lists at least this long are filtered and sorted off the GUI thread; shorter ones at once.
+    std::size_t listPreparedAsideFrom = 5000;
+    // True while an entry list is being prepared off the GUI thread; the outline still shows the last one.
+    bool isListLoading() const { return listRecords_ != nullptr; }
+
     void reviewReload() override;
     void filterDataHandler(bool state) override;
     void updateView() override;
@@ -116,6 +122,10 @@ private:
                           QString& direction);
 
     std::int64_t totalSize_ = 0;
+    // Entry lists are prepared here, one at a time; only the latest request is shown.
+    platform::dispatch::QueuePtr listQueue_;
+    std::uint64_t listGeneration_ = 0;
+    std::shared_ptr<std::vector<kelvra::FileInformationPtr>> listRecords_;  // the records being prepared
     // A Clean pressed while tick writes are still pending runs once they are all handed back.
     bool cleanWaitsForTicks_ = false;
 };

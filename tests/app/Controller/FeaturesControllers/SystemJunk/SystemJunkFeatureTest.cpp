@@ -440,3 +440,69 @@ TEST_F(SystemJunkFeatureTest, ResultsTickSearchAndRefuseACleanOfNothing) {
     EXPECT_TRUE(SystemJunkCleanService::shared().cleaningCategory.empty());
     EXPECT_FALSE(SystemJunkCleanService::shared().isCleaning());
 }
+
+// Long entry lists are filtered and sorted on the list queue: the outline keeps the last list until the
+// new one is ready, only the latest request is shown, and a select-all of the rows about to be replaced
+// is refused (it would tick the category left behind).
+TEST_F(SystemJunkFeatureTest, LongListsArePreparedAsideAndOnlyTheLatestIsShown) {
+    const auto entry = [&](const std::string& name, std::int64_t size) {
+        return cleantest::record((home() / name).string(), 0, size);
+    };
+    auto logs = cleantest::category(0, {entry("a.log", 100), entry("b.log", 200), entry("c.log", 300)});
+    logs->title = "User Log Files";
+    logs->size = 600;
+    auto caches = cleantest::category(0, {entry("d.bin", 50), entry("e.bin", 70)});
+    caches->title = "User Cache Files";
+    caches->size = 120;
+    for (const auto& category : {logs, caches}) {
+        for (const auto& file : category->childrens) file->parentCategoryInfo = category;
+    }
+    SystemJunkScanService::shared().categoryInformationModels = {std::make_shared<QVCategoryModel>(logs),
+                                                                 std::make_shared<QVCategoryModel>(caches)};
+    container->setSelectedTabViewItemIndex(1);
+    pump();
+    doing->listPreparedAsideFrom = 1;
+    const auto listed = [&] {
+        std::vector<std::string> titles;
+        for (int row = 0; row < doing->rightOutlineView->numberOfRows(); ++row) {
+            titles.push_back(DetailInfoDD::recordOf(doing->rightOutlineView->itemAtRow(row))->title);
+        }
+        return titles;
+    };
+    const auto loaded = [&] { return pumpUntil([&] { return !doing->isListLoading(); }); };
+
+    doing->reviewReload();
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(doing->categoryInfoDD->data[0]->categoryInformation, logs) << "the larger category comes first";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"c.log", "b.log", "a.log"})) << "size, descending";
+
+    // Two choices in a row: the outline keeps the first list meanwhile and ends with the second.
+    doing->categorySelectAction(rowOf("User Cache Files"));
+    EXPECT_TRUE(doing->isListLoading());
+    EXPECT_EQ(listed().size(), 3u) << "the last list stays until the new one is ready";
+    doing->categorySelectAction(rowOf("User Log Files"));
+    doing->searchTextDidChange(QStringLiteral("B.L"));
+    doing->categorySelectAction(rowOf("User Cache Files"));
+    doing->searchTextDidChange(QString());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listed(), (std::vector<std::string>{"e.bin", "d.bin"}));
+    EXPECT_EQ(doing->detailInfoDD->data.size(), 2u);
+    doing->searchTextDidChange(QStringLiteral("D.B"));
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listed(), (std::vector<std::string>{"d.bin"})) << "the search runs on the prepared list too";
+
+    // Select all while the next list loads ticks nothing; once loaded it ticks the listed rows only.
+    doing->categorySelectAction(rowOf("User Log Files"));
+    const int before = doing->rightSelectAllBtn->state();
+    doing->rightSelectAllBtn->click();
+    EXPECT_EQ(doing->rightSelectAllBtn->state(), before) << "the refused click leaves the button as it was";
+    ASSERT_TRUE(loaded());
+    for (const auto& file : caches->childrens) EXPECT_EQ(file->state, 0) << file->title;
+    EXPECT_EQ(listed(), (std::vector<std::string>{})) << "the word still applies: nothing matches";
+    doing->searchTextDidChange(QStringLiteral("A.L"));
+    ASSERT_TRUE(loaded());
+    doing->rightSelectAllBtn->click();
+    EXPECT_EQ(logs->childrens[0]->state, 1);
+    EXPECT_EQ(logs->childrens[1]->state + logs->childrens[2]->state, 0);
+    EXPECT_EQ(logs->state, -1) << "a filtered select-all leaves the category mixed";
+}
