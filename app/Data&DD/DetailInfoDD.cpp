@@ -42,7 +42,7 @@ void DetailInfoDD::eraseData() {
 
 namespace {
 
-bool listed(const kelvra::FileInformationPtr& record, const QString& word) {
+bool isListed(const kelvra::FileInformationPtr& record, const QString& word) {
     if (record->size <= 0) return false;
     // The raw title is searched, not the translated text the row shows.
     return word.isEmpty() || QString::fromStdString(record->title).contains(word, Qt::CaseInsensitive);
@@ -64,7 +64,7 @@ void DetailInfoDD::filterData(const QString& word) {
     keyword = word;
     filteredData.clear();
     for (const auto& record : data) {
-        if (listed(record, keyword)) filteredData.push_back(record);
+        if (isListed(record, keyword)) filteredData.push_back(record);
     }
     if (delegate) delegate->filterDataHandler(!filteredData.empty());
 }
@@ -81,7 +81,7 @@ std::vector<kelvra::FileInformationPtr> DetailInfoDD::listedRecords(const std::v
     std::vector<kelvra::FileInformationPtr> rows;
     rows.reserve(records.size());
     for (const auto& record : records) {
-        if (listed(record, word)) rows.push_back(record);
+        if (isListed(record, word)) rows.push_back(record);
     }
     sortRecords(rows, direction, by);
     return rows;

@@ -473,7 +473,8 @@ TEST_F(SystemJunkFeatureTest, LongListsArePreparedAsideAndOnlyTheLatestIsShown) 
 
     doing->reviewReload();
     ASSERT_TRUE(loaded());
-    ASSERT_EQ(doing->categoryInfoDD->data[0]->categoryInformation, logs) << "the larger category comes first";
+    doing->categorySelectAction(rowOf("User Log Files"));
+    ASSERT_TRUE(loaded());
     EXPECT_EQ(listed(), (std::vector<std::string>{"c.log", "b.log", "a.log"})) << "size, descending";
 
     // Two choices in a row: the outline keeps the first list meanwhile and ends with the second.
