@@ -6,11 +6,13 @@
 # Prints wall time and peak memory (resident KiB) of each run and the ratios (Zerade / peer; below 1 means
 # Zerade is faster) from one run, warm cache. Goals: GZIP at most 0.6 of gzip, extraction at most 0.5 of
 # unzip and bsdtar, zerade-gunzip under 8 MiB whatever the stream's length.
-# Needs tools/build first. Data goes to /tmp/zerade-bench (kept between runs; delete to regenerate).
+# Needs tools/build first (or a build folder as the first argument). Data goes to /tmp/zerade-bench (kept
+# between runs; delete to regenerate).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-list="$root/build/bench/zerade-list"
-gunzip="$root/build/bench/zerade-gunzip"
+build="${1:-$root/build}"
+list="$build/bench/zerade-list"
+gunzip="$build/bench/zerade-gunzip"
 work=/tmp/zerade-bench
 megabytes="${ZERADE_BENCH_MB:-200}"
 
