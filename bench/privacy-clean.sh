@@ -16,6 +16,9 @@ python3 "$root/bench/make-browser-profiles.py" "$data/home"
 ours="$data/clean-ours"
 theirs="$data/clean-bleachbit"
 rm -rf "$ours" "$theirs" && cp -a "$data/home" "$ours" && cp -a "$data/home" "$theirs"
+# Both copies written back before either clean runs: otherwise the first one to run shares the disk
+# with the write-back of both.
+sync
 mkdir -p "$data/root"
 
 chrome=".config/google-chrome/Default"

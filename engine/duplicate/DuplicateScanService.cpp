@@ -566,16 +566,19 @@ bool sameBytes(const Run& run, const std::string& first, const std::string& seco
         ::close(a);
         return false;
     }
-    std::vector<char> left(kCompareChunk), right(kCompareChunk);
+    // Left uninitialised: zero-filling two MiB per comparison cost more than comparing small files,
+    // and read() touches only the pages it fills.
+    const auto left = std::make_unique_for_overwrite<char[]>(kCompareChunk);
+    const auto right = std::make_unique_for_overwrite<char[]>(kCompareChunk);
     bool same = true;
     for (;;) {
         if (run.stopped()) {
             same = false;
             break;
         }
-        const ssize_t got = ::read(a, left.data(), left.size());
-        const ssize_t other = got <= 0 ? got : ::read(b, right.data(), static_cast<std::size_t>(got));
-        if (got < 0 || other != got || (got > 0 && std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0)) {
+        const ssize_t got = ::read(a, left.get(), kCompareChunk);
+        const ssize_t other = got <= 0 ? got : ::read(b, right.get(), static_cast<std::size_t>(got));
+        if (got < 0 || other != got || (got > 0 && std::memcmp(left.get(), right.get(), static_cast<std::size_t>(got)) != 0)) {
             same = false;
             break;
         }
