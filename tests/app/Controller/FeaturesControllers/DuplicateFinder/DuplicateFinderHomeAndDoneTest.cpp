@@ -163,6 +163,7 @@ TEST_F(DuplicateFinderHomeAndDoneTest, AStopStaysHomeAndAShowingMidScanKeepsTheP
     duplicatetree::write(home() / "Documents/b.bin", 600 * KiB, 8);
     home_->viewWillAppear();
     const QImage idle = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Light-idle2"));
+    // Nothing runs the main queue until the stop, so the scan cannot end first.
     home_->startScan(true);
     home_->showPercent(0.4);
     // Shown again mid-scan (after a visit elsewhere): Cancel, the progress area and the fraction stay.
@@ -170,20 +171,10 @@ TEST_F(DuplicateFinderHomeAndDoneTest, AStopStaysHomeAndAShowingMidScanKeepsTheP
     EXPECT_EQ(home_->scanButton->title(), LocalizationInfo::valueOf(QStringLiteral("Cancel")));
     EXPECT_TRUE(home_->processView->isVisible());
     EXPECT_NEAR(home_->processBar->percentage(), 0.4, 1e-9);
-    const QImage scanning = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Light-scanning"));
-    EXPECT_NE(scanning, idle) << "the progress area shows";
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
-    home_->updateView();
-    const QImage darkScanning = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Dark-scanning"));
-    EXPECT_LT(screengrab::meanLightness(darkScanning), screengrab::meanLightness(scanning));
-
     home_->scanAction(home_->scanButton);
     EXPECT_FALSE(home_->scanButton->isEnabled()) << "disabled until the driver answers";
     ASSERT_TRUE(pumpUntil([&] { return !home_->isProcessing && home_->scanButton->isEnabled(); }));
     pump(80);
-    const QImage darkIdle = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Dark-idle"));
-    EXPECT_LT(screengrab::meanLightness(darkIdle), screengrab::meanLightness(idle));
-    EXPECT_FALSE(screengrab::isOneFlatColour(darkIdle));
     EXPECT_EQ(container_->selectedTabViewItemIndex(), 0) << "no slide after a stop";
     EXPECT_EQ(review_->reloads, 0);
     EXPECT_EQ(home_->scanButton->title(), LocalizationInfo::valueOf(QStringLiteral("Scan")));
@@ -192,6 +183,22 @@ TEST_F(DuplicateFinderHomeAndDoneTest, AStopStaysHomeAndAShowingMidScanKeepsTheP
     pumpUntil([&] { return events().size() >= 2; });
     pump(80);
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"DuplicateFinder:Start", "DuplicateFinder:Stop"}));
+
+    // The scanning look in both themes, from the driver's messages alone.
+    home_->beforeScan();
+    home_->showPercent(0.4);
+    const QImage scanning = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Light-scanning"));
+    EXPECT_NE(scanning, idle) << "the progress area shows";
+    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    home_->updateView();
+    const QImage darkScanning = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Dark-scanning"));
+    EXPECT_NEAR(home_->processBar->percentage(), 0.4, 1e-9) << "a restyle keeps the fraction";
+    EXPECT_LT(screengrab::meanLightness(darkScanning), screengrab::meanLightness(scanning));
+    home_->scanDone(true);
+    pump(80);
+    const QImage darkIdle = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Dark-idle"));
+    EXPECT_LT(screengrab::meanLightness(darkIdle), screengrab::meanLightness(idle));
+    EXPECT_FALSE(screengrab::isOneFlatColour(darkIdle));
 }
 
 TEST_F(DuplicateFinderHomeAndDoneTest, TheDoneScreenShowsTheOutcomeAndListsWhatWasLeft) {
