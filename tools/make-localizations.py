@@ -812,6 +812,77 @@ for key, translations in SYSTEM_JUNK_TEXTS.items():
     TEXTS.setdefault(key, translations)
 
 
+# The duplicate finder.
+DUPLICATE_TEXTS = {
+    "Duplicate Finder": texts("重複ファイル検索", "Recherche de doublons", "Buscador de duplicados", "Duplikatsuche",
+                              "重複檔案搜尋", "重复文件查找", "Ricerca duplicati", "중복 파일 찾기", "Duplicaten zoeken",
+                              "Wyszukiwarka duplikatów", "Поиск дубликатов", "Pesquisa de duplicados",
+                              "Localizador de duplicados"),
+    "Search the Mac for duplicate videos, music, images, documents and other files.": dict(
+        texts("コンピュータ内の重複したビデオ、音楽、画像、書類などのファイルを探します。",
+              "Recherchez les vidéos, musiques, images, documents et autres fichiers en double sur l'ordinateur.",
+              "Busque vídeos, música, imágenes, documentos y otros archivos duplicados en el ordenador.",
+              "Doppelte Videos, Musik, Bilder, Dokumente und andere Dateien auf dem Computer finden.",
+              "在電腦中搜尋重複的影片、音樂、影像、文件及其他檔案。", "在电脑中查找重复的视频、音乐、图片、文稿及其他文件。",
+              "Cerca video, musica, immagini, documenti e altri file duplicati nel computer.",
+              "컴퓨터에서 중복된 비디오, 음악, 이미지, 문서 및 기타 파일을 찾습니다.",
+              "Zoek dubbele video's, muziek, afbeeldingen, documenten en andere bestanden op de computer.",
+              "Wyszukaj zduplikowane filmy, muzykę, obrazy, dokumenty i inne pliki na komputerze.",
+              "Найдите на компьютере повторяющиеся видео, музыку, изображения, документы и другие файлы.",
+              "Procure vídeos, música, imagens, documentos e outros ficheiros duplicados no computador.",
+              "Procure vídeos, músicas, imagens, documentos e outros arquivos duplicados no computador."),
+        en="Search the computer for duplicate videos, music, images, documents and other files."),
+    "Change Path": texts("場所を変更", "Changer d'emplacement", "Cambiar ruta", "Pfad ändern", "更改路徑", "更改路径",
+                         "Cambia percorso", "경로 변경", "Pad wijzigen", "Zmień ścieżkę", "Изменить путь",
+                         "Alterar caminho", "Alterar caminho"),
+    "Auto Select": texts("自動選択", "Sélection auto", "Selección automática", "Automatisch auswählen", "自動選取",
+                         "自动选择", "Selezione automatica", "자동 선택", "Automatisch selecteren", "Wybierz automatycznie",
+                         "Автовыбор", "Seleção automática", "Seleção automática"),
+    "### Files Selected": texts("### 個のファイル中", "### fichiers sélectionnés", "### archivos seleccionados",
+                                "### Dateien ausgewählt", "### 個檔案已選取", "### 个文件已选择", "### file selezionati",
+                                "### 파일 선택됨", "### bestanden geselecteerd", "### plików zaznaczonych",
+                                "### файлов выбрано", "### ficheiros selecionados", "### arquivos selecionados"),
+    "All": texts("すべて", "Tout", "Todo", "Alle", "全部", "全部", "Tutto", "전체", "Alles", "Wszystko", "Все", "Tudo",
+                 "Tudo"),
+    "File": texts("ファイル", "Fichier", "Archivo", "Datei", "檔案", "文件", "File", "파일", "Bestand", "Plik", "Файл",
+                  "Ficheiro", "Arquivo"),
+    "Folder": texts("フォルダ", "Dossier", "Carpeta", "Ordner", "檔案夾", "文件夹", "Cartella", "폴더", "Map", "Folder",
+                    "Папка", "Pasta", "Pasta"),
+    "Document": texts("書類", "Document", "Documento", "Dokument", "文件", "文稿", "Documento", "문서", "Document",
+                      "Dokument", "Документ", "Documento", "Documento"),
+    "Media": texts("メディア", "Média", "Multimedia", "Medien", "媒體", "媒体", "Media", "미디어", "Media", "Multimedia",
+                   "Медиа", "Multimédia", "Mídia"),
+    "Picture": texts("ピクチャ", "Image", "Imagen", "Bild", "圖片", "图片", "Immagine", "사진", "Afbeelding", "Obraz",
+                     "Изображение", "Imagem", "Imagem"),
+    "Archive": texts("アーカイブ", "Archive", "Archivo comprimido", "Archiv", "封存檔", "压缩包", "Archivio", "압축 파일",
+                     "Archief", "Archiwum", "Архив", "Arquivo", "Arquivo"),
+    "Every copy of ### duplicate groups is ticked": texts(
+        "### 個の重複グループのすべてのコピーが選択されています", "Toutes les copies de ### groupes de doublons sont cochées",
+        "Todas las copias de ### grupos de duplicados están marcadas", "Alle Kopien von ### Duplikatgruppen sind markiert",
+        "### 個重複群組的所有副本都已勾選", "### 个重复组的所有副本都已勾选",
+        "Tutte le copie di ### gruppi di duplicati sono selezionate", "중복 그룹 ###개의 모든 사본이 선택되었습니다",
+        "Alle kopieën van ### duplicaatgroepen zijn aangevinkt", "Zaznaczono wszystkie kopie ### grup duplikatów",
+        "Отмечены все копии в ### группах дубликатов", "Todas as cópias de ### grupos de duplicados estão assinaladas",
+        "Todas as cópias de ### grupos de duplicados estão marcadas"),
+    "Deleting them leaves no copy of these files.": texts(
+        "削除するとこれらのファイルのコピーは残りません。", "Les supprimer ne laisse aucune copie de ces fichiers.",
+        "Eliminarlas no deja ninguna copia de estos archivos.", "Nach dem Löschen bleibt keine Kopie dieser Dateien übrig.",
+        "刪除後這些檔案將不留任何副本。", "删除后这些文件将不留任何副本。", "Eliminandole non resta alcuna copia di questi file.",
+        "삭제하면 이 파일의 사본이 남지 않습니다.", "Verwijderen laat geen kopie van deze bestanden over.",
+        "Usunięcie nie pozostawi żadnej kopii tych plików.", "После удаления не останется ни одной копии этих файлов.",
+        "Apagá-las não deixa nenhuma cópia destes ficheiros.", "Excluí-las não deixa nenhuma cópia desses arquivos."),
+    "Keep One Copy": texts("1 つのコピーを残す", "Garder une copie", "Conservar una copia", "Eine Kopie behalten",
+                           "保留一個副本", "保留一个副本", "Mantieni una copia", "사본 하나 유지", "Eén kopie bewaren",
+                           "Zachowaj jedną kopię", "Оставить одну копию", "Manter uma cópia", "Manter uma cópia"),
+    "Delete All Copies": texts("すべてのコピーを削除", "Supprimer toutes les copies", "Eliminar todas las copias",
+                               "Alle Kopien löschen", "刪除所有副本", "删除所有副本", "Elimina tutte le copie",
+                               "모든 사본 삭제", "Alle kopieën verwijderen", "Usuń wszystkie kopie", "Удалить все копии",
+                               "Apagar todas as cópias", "Excluir todas as cópias"),
+}
+for key, translations in DUPLICATE_TEXTS.items():
+    TEXTS.setdefault(key, translations)
+
+
 def quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 

@@ -1,5 +1,6 @@
 #include "Controller/MainStoryboard.h"
 
+#include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderStoryboard.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
 #include "Controller/FeaturesControllers/ToolkitViewController.h"
@@ -36,6 +37,7 @@ void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
     registerSystemScanStoryboard();
     registerLargeAndOldFilesStoryboard();
+    registerDuplicateFinderStoryboard();
     // The toolkit page opens its tools from their own entries.
     ExtensionViewController::registerScene();
     ToolkitViewController::registerController();

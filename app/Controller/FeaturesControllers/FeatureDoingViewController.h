@@ -54,13 +54,13 @@ public:
 protected:
     // True when the first write starts waiting, false when the last one's handler has run.
     virtual void checkWritesPendingChanged(bool /*pending*/) {}
+    // Runs `write` on the check queue, then `handler` on the main queue if the screen still exists.
+    void submitCheckWrite(std::function<void()> write, std::function<void()> handler);
 
 private:
     static void recursiveChildren(const std::vector<kelvra::FileInformationPtr>& children,
                                   std::int64_t newState);
     static kelvra::FileInformationPtr recursiveParent(const kelvra::FileInformationPtr& parent);
-    // Runs `write` on the check queue, then `handler` on the main queue if the screen still exists.
-    void submitCheckWrite(std::function<void()> write, std::function<void()> handler);
 
     platform::dispatch::QueuePtr checkQueue_;
     int pendingWrites_ = 0;  // main thread only

@@ -370,34 +370,7 @@ void LargeAndOldFilesDoingViewController::detailPopupAction(QObject* sender) {
         if (popup && popup->selectedItem()) popup->selectedItem()->setState(kit::MenuItem::OnState);
         return;
     }
-    kit::MenuItem* chosen = popup->selectedItem();
-    if (!chosen) return;
-    const auto english = [this](const kit::MenuItem* item) {
-        const auto found = rightSortDict.find(item->tag());
-        return found != rightSortDict.end() ? found->second : item->title();
-    };
-    if (chosen->tag() < 3) {
-        for (kit::MenuItem* item : popup->itemArray()) {
-            if (item->tag() < 3) {
-                item->setState(kit::MenuItem::OffState);
-            } else if (item->state() == kit::MenuItem::OnState) {
-                detailInfoDD->sortBy = english(chosen);
-                detailInfoDD->sortDirection = english(item);
-            }
-        }
-    } else {
-        for (kit::MenuItem* item : popup->itemArray()) {
-            if (item->tag() < 2) {
-                if (item->state() == kit::MenuItem::OnState) {
-                    detailInfoDD->sortBy = english(item);
-                    detailInfoDD->sortDirection = english(chosen);
-                }
-            } else {
-                item->setState(kit::MenuItem::OffState);
-            }
-        }
-    }
-    chosen->setState(kit::MenuItem::OnState);
+    largeold::applySortChoice(*popup, rightSortDict, detailInfoDD->sortBy, detailInfoDD->sortDirection);
     reloadDetailData();
 }
 

@@ -15,6 +15,7 @@
 #include "kit/Builder.h"
 #include "kit/GifView.h"
 #include "kit/Image.h"
+#include "kit/PopUpButton.h"
 #include "platform/foundation/KnownLocations.h"
 #include "Util/GifOC/GifOC.h"
 
@@ -40,11 +41,14 @@ void sendEvent(const std::string& event, const std::string& eventInfo, const std
 }
 
 void showAnimation(kit::GifView* view) {
+    showAnimation(view, QStringLiteral("Large&Old"));
+}
+
+void showAnimation(kit::GifView* view, const QString& featureName) {
     if (!view) return;
     const bool light = UIInfo::defaults().mode() == QLatin1String("Light");
-    const QString path =
-        kit::Image::resourcePath(light ? QStringLiteral("Large&OldGif") : QStringLiteral("Large&OldGif_Dark"),
-                                 QStringLiteral("gif"));
+    const QString path = kit::Image::resourcePath(featureName + (light ? QStringLiteral("Gif") : QStringLiteral("Gif_Dark")),
+                                                  QStringLiteral("gif"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
     auto image = std::make_shared<kit::GifImage>();
@@ -77,6 +81,38 @@ void styleBackButton(QWidget* frame, kit::Button* button) {
             LocalizationInfo::valueOf(QStringLiteral("Back")), QStringLiteral("Font#12"),
             QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
     }
+}
+
+void applySortChoice(kit::PopUpButton& popup, const std::map<int, QString>& sortDict, QString& sortBy,
+                     QString& sortDirection) {
+    kit::MenuItem* chosen = popup.selectedItem();
+    if (!chosen) return;
+    const auto english = [&sortDict](const kit::MenuItem* item) {
+        const auto found = sortDict.find(item->tag());
+        return found != sortDict.end() ? found->second : item->title();
+    };
+    if (chosen->tag() < 3) {
+        for (kit::MenuItem* item : popup.itemArray()) {
+            if (item->tag() < 3) {
+                item->setState(kit::MenuItem::OffState);
+            } else if (item->state() == kit::MenuItem::OnState) {
+                sortBy = english(chosen);
+                sortDirection = english(item);
+            }
+        }
+    } else {
+        for (kit::MenuItem* item : popup.itemArray()) {
+            if (item->tag() < 2) {
+                if (item->state() == kit::MenuItem::OnState) {
+                    sortBy = english(item);
+                    sortDirection = english(chosen);
+                }
+            } else {
+                item->setState(kit::MenuItem::OffState);
+            }
+        }
+    }
+    chosen->setState(kit::MenuItem::OnState);
 }
 
 std::string compactJson(const std::string& json) {

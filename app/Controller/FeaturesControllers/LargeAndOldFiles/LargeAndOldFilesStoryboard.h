@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@ class QWidget;
 namespace kit {
 class Button;
 class GifView;
+class PopUpButton;
 }  // namespace kit
 
 // The builder entry of the feature's container, "Large & Old Files": a FeaturesTabViewController
@@ -42,11 +44,19 @@ kit::Button* makeBackButton(QWidget* root, QPointer<QWidget>& frame);
 // The frame's border and the button's title in the current look and language.
 void styleBackButton(QWidget* frame, kit::Button* button);
 
+// A choice in a review screen's sort popup (keys at tags 0 and 1, directions from tag 3): switches off
+// the other items of the chosen kind, keeps the other half of the order and sets `sortBy` and
+// `sortDirection` to the English titles `sortDict` recorded for the items on.
+void applySortChoice(kit::PopUpButton& popup, const std::map<int, QString>& sortDict, QString& sortBy,
+                     QString& sortDirection);
+
 // Sends a usage event when the usage service exists; nothing otherwise.
 void sendEvent(const std::string& event, const std::string& eventInfo = "", const std::string& eventInfo1 = "");
 // Shows the feature's animation for the current look, played once; a missing or broken asset leaves
 // the view as it was.
 void showAnimation(kit::GifView* view);
+// The same for the feature whose assets are "<featureName>Gif" and "<featureName>Gif_Dark".
+void showAnimation(kit::GifView* view, const QString& featureName);
 // Compact JSON of `json` as the platform encoder writes it: "/" escaped as "\/".
 std::string compactJson(const std::string& json);
 // The path with the home folder written as "~".
