@@ -1,6 +1,6 @@
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoneViewController.h"
 
-#include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Controller/OtherControllers/TipsViewController.h"
@@ -83,9 +83,9 @@ FeaturesTabViewController* DuplicateFinderDoneViewController::tabViewController(
                                  [this] { return qobject_cast<FeaturesTabViewController*>(parentViewController()); });
 }
 
-FeatureDoingViewController* DuplicateFinderDoneViewController::doingViewController() {
+DuplicateFinderDoingViewController* DuplicateFinderDoneViewController::doingViewController() {
     return largeold::resolveOnce(doingViewController_, [this] {
-        return largeold::childAt<FeatureDoingViewController>(tabViewController(), 1);
+        return largeold::childAt<DuplicateFinderDoingViewController>(tabViewController(), 1);
     });
 }
 

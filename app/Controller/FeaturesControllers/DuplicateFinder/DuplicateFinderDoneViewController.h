@@ -13,7 +13,7 @@
 #include <optional>
 
 class CustomProcessBar;
-class FeatureDoingViewController;
+class DuplicateFinderDoingViewController;
 class FeaturesTabViewController;
 class StartButton;
 class TipsViewController;
@@ -55,7 +55,7 @@ public:
     int startDelayMs = 200;
 
     FeaturesTabViewController* tabViewController();
-    FeatureDoingViewController* doingViewController();
+    DuplicateFinderDoingViewController* doingViewController();
     TipsViewController* tipsViewController();
     // The last caution popover made (null before the first click).
     kit::Popover* cautionPopover() const { return cautionPopover_; }
@@ -81,7 +81,7 @@ public:
 
 private:
     std::optional<QPointer<FeaturesTabViewController>> tabViewController_;
-    std::optional<QPointer<FeatureDoingViewController>> doingViewController_;
+    std::optional<QPointer<DuplicateFinderDoingViewController>> doingViewController_;
     QPointer<TipsViewController> tipsViewController_;
     QPointer<kit::Popover> cautionPopover_;
     bool cleaning_ = false;

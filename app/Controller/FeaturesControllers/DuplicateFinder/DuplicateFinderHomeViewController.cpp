@@ -1,6 +1,6 @@
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderHomeViewController.h"
 
-#include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Service/ScanService/DuplicateFinderScanSerive.h"
@@ -101,9 +101,9 @@ FeaturesTabViewController* DuplicateFinderHomeViewController::tabViewController(
                                  [this] { return qobject_cast<FeaturesTabViewController*>(parentViewController()); });
 }
 
-FeatureDoingViewController* DuplicateFinderHomeViewController::doingController() {
+DuplicateFinderDoingViewController* DuplicateFinderHomeViewController::doingController() {
     return largeold::resolveOnce(doingController_, [this] {
-        return largeold::childAt<FeatureDoingViewController>(tabViewController(), 1);
+        return largeold::childAt<DuplicateFinderDoingViewController>(tabViewController(), 1);
     });
 }
 
@@ -226,8 +226,8 @@ void DuplicateFinderHomeViewController::scanDone(bool isInterrupted) {
             LOG_DEBUG("### SCAN STOPPED");
             return;
         }
-        // The review screen's total is the bytes the scan found.
-        const std::int64_t total = self->doingController() ? DuplicateFinderScanSerive::shared().scanedTotalAmount : 0;
+        auto* doing = self->doingController();
+        const std::int64_t total = doing ? doing->totalSize() : 0;
         largeold::sendEvent("DuplicateFinder:ScanDone", std::to_string(total));
         if (auto* container = self->tabViewController()) {
             container->transitionView(0, 1, [self](int) {

@@ -12,7 +12,7 @@
 
 class CustomProcessBar;
 class FeaturesTabViewController;
-class FeatureDoingViewController;
+class DuplicateFinderDoingViewController;
 class StartButton;
 namespace kit {
 class Button;
@@ -55,7 +55,7 @@ public:
     int scanDoneDelayMs = 200;
 
     FeaturesTabViewController* tabViewController();
-    FeatureDoingViewController* doingController();
+    DuplicateFinderDoingViewController* doingController();
 
     // The documents folder of the desktop's user folders ("~/Documents" without one), with a
     // trailing "/"; the home folder when that folder does not exist.
@@ -83,5 +83,5 @@ private:
     void toggleProcessingView(bool state);
 
     std::optional<QPointer<FeaturesTabViewController>> tabViewController_;
-    std::optional<QPointer<FeatureDoingViewController>> doingController_;
+    std::optional<QPointer<DuplicateFinderDoingViewController>> doingController_;
 };

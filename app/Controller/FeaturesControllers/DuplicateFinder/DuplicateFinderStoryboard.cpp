@@ -1,8 +1,8 @@
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderStoryboard.h"
 
+#include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoneViewController.h"
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderHomeViewController.h"
-#include "Controller/FeaturesControllers/FeatureDoingViewController.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "kit/Builder.h"
 
@@ -13,7 +13,7 @@ void registerDuplicateFinderStoryboard() {
     builder.registerController(name, [] {
         auto* container = new FeaturesTabViewController();
         container->addChildViewController(new DuplicateFinderHomeViewController());
-        container->addChildViewController(new FeatureDoingViewController());
+        container->addChildViewController(new DuplicateFinderDoingViewController());
         container->addChildViewController(new DuplicateFinderDoneViewController());
         return container;
     });

@@ -1,5 +1,7 @@
 #include "DuplicateFinderFixture.h"
 
+#include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
+
 #include "../../../Service/ScanService/DuplicateTree.h"
 #include "Controller/OtherControllers/TipsViewController.h"
 #include "Util/LocalizationInfo.h"
@@ -17,12 +19,14 @@ using duplicatetree::KiB;
 
 namespace {
 
-// Child 1 until the review screen exists: counts the reloads it is asked for.
-class StandInReview : public FeatureDoingViewController {
+// The review screen, counting the reloads it is asked for.
+class StandInReview : public DuplicateFinderDoingViewController {
 public:
     int reloads = 0;
-    void reviewReload() override { ++reloads; }
-    void loadView() override { setView(new QWidget()); }
+    void reviewReload() override {
+        ++reloads;
+        DuplicateFinderDoingViewController::reviewReload();
+    }
 };
 
 kelvra::FileInformationPtr failed(const std::string& path) {
