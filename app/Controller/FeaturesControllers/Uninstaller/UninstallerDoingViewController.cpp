@@ -247,14 +247,8 @@ void UninstallerDoingViewController::setView() {
     rightSelectAll->setAttributedTitle(ui.getAttributedString(text("Select All"), QStringLiteral("Font#12"),
                                                               QStringLiteral("MainTextColor"),
                                                               kit::TextAlignment::Right));
-    for (kit::RowListView* list : {static_cast<kit::RowListView*>(leftTableView.data()),
-                                   static_cast<kit::RowListView*>(rightOutlineView.data())}) {
-        list->viewport()->setAutoFillBackground(false);
-        list->setFrameShape(QFrame::NoFrame);
-        if (!qobject_cast<QVScrollerView*>(list->verticalScrollBar())) {
-            list->setVerticalScrollBar(new QVScrollerView());
-        }
-    }
+    QVScrollerView::styleList(leftTableView);
+    QVScrollerView::styleList(rightOutlineView);
     rescanBtn->setAttributedTitle(ui.getAttributedString(text("Re-Scan"), QStringLiteral("Font#14"),
                                                          QStringLiteral("MainTextColor"),
                                                          kit::TextAlignment::Left));
