@@ -29,6 +29,7 @@
 #include "kit/AlertPresenter.h"
 #include "kit/Backgrounds.h"
 #include "kit/Button.h"
+#include "kit/GifView.h"
 #include "kit/Image.h"
 #include "kit/MainQueuePump.h"
 #include "kit/PopUpButton.h"
