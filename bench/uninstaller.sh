@@ -6,14 +6,16 @@
 #   - reviewReload(), choosing and ticking the largest application, to the painted screen, against
 #     QTreeViews over QStandardItemModels showing and ticking the same rows (goal: no slower);
 #   - the longest GUI stall of either run, by a 5 ms timer (goal: none over 100 ms).
-# Ratios from one run.  Usage: bench/uninstaller.sh [build dir]   (default: build)
+# Ratios from one run.  Usage: bench/uninstaller.sh [build dir] [data folder]
+#   (defaults: build, /tmp/kelvra-bench-uninstaller; its own folder, as uninstall-scan.sh makes a home
+#   without the 20,000 extra items in /tmp/kelvra-bench-uninstall)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 tool="$build/bench/uninstaller-screens"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
 
-data="/tmp/kelvra-bench-uninstall"
+data="${2:-/tmp/kelvra-bench-uninstaller}"
 python3 "$root/bench/uninstall-data.py" "$data" 400 100000 20000
 export HOME="$data/home" KELVRA_ROOT="$data/root"
 export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the toolkit's artwork to resources/bundle/: the three card icons (ShredderIcon.svg,
-ExtensionIcon.svg, SimilarImageIcon.svg), the finished picture of a clean (cleanCompleted.svg), the
-shredder's caution mark (ShredderCaution.svg) and the shredder's animation in both looks (ShredderGif.gif,
-ShredderGif_Dark.gif): a sheet sinks into the shredder and leaves it as strips. Shapes of our own.
+ExtensionIcon.svg, SimilarImageIcon.svg), the shredder's caution mark (ShredderCaution.svg) and the
+shredder's animation in both looks (ShredderGif.gif, ShredderGif_Dark.gif): a sheet sinks into the shredder
+and leaves it as strips. Shapes of our own. The picture of a finished clean (cleanCompleted.svg), which
+the shredder's done screen shows too, comes from make-system-junk-artwork.py.
 Run from the repository root."""
 import struct
 from pathlib import Path
@@ -24,10 +25,6 @@ ICONS = {
                         '<rect x="32" y="34" width="52" height="44" rx="6" fill="#ffffff" stroke="#2e7cf6" stroke-width="3"/>'
                         '<path d="M36 74 L52 56 L62 66 L70 58 L80 70 V74 Z" fill="#2e7cf6"/>'
                         '<circle cx="70" cy="46" r="5" fill="#2e7cf6"/>',
-    # A ring with a check.
-    "cleanCompleted": '<circle cx="48" cy="48" r="38" fill="#e8f1ff" stroke="#2e7cf6" stroke-width="5"/>'
-                      '<path d="M30 49 L43 62 L67 36" fill="none" stroke="#2e7cf6" stroke-width="7"'
-                      ' stroke-linecap="round" stroke-linejoin="round"/>',
     # A warning triangle.
     "ShredderCaution": '<path d="M48 10 L88 82 H8 Z" fill="#ffb02e" stroke="#d9850b" stroke-width="4" stroke-linejoin="round"/>'
                        '<path d="M48 34 V58" stroke="#ffffff" stroke-width="8" stroke-linecap="round"/>'

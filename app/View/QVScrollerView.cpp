@@ -1,5 +1,6 @@
 #include "View/QVScrollerView.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionSlider>
@@ -9,6 +10,14 @@
 QVScrollerView::QVScrollerView(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
 
 QRectF QVScrollerView::knobBar(const QRect& knob) { return QRectF(knob).adjusted(3, 0, -3, 0); }
+
+void QVScrollerView::styleList(QAbstractScrollArea* list) {
+    list->viewport()->setAutoFillBackground(false);
+    list->setFrameShape(QFrame::NoFrame);
+    if (!qobject_cast<QVScrollerView*>(list->verticalScrollBar())) {
+        list->setVerticalScrollBar(new QVScrollerView());
+    }
+}
 
 void QVScrollerView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);

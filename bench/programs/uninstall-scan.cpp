@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
         for (const auto& [app, items] : found)
             for (const auto& item : items) lines.push_back("match\t" + app + "\t" + item);
     } else {
-        const std::vector<std::string> paths = UninstallScanService::getAllCommonPath();
+        // Held as the optional the scan takes, so that no application copies the whole list.
+        const std::optional<std::vector<std::string>> paths = UninstallScanService::getAllCommonPath();
         for (const auto& app : *feature->categoryInfo.front()->childrenCateogry) {
             const std::string path = app->urls.front().path();
             lines.push_back("app\t" + identifierOf(path) + "\t" + path);

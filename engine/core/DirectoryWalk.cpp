@@ -157,6 +157,26 @@ private:
     std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
+// Of the keys asked for, those a record is made of (makeRecord and kindOf). A record keeps no type
+// description or content type: reading one would open every file of no known extension for nothing.
+URLResourceKeySet recordKeys(const URLResourceKeySet& asked) {
+    URLResourceKeySet keys;
+    for (URLResourceKey key : {URLResourceKey::LocalizedName, URLResourceKey::EffectiveIcon,
+                               URLResourceKey::CreationDate, URLResourceKey::IsDirectory, URLResourceKey::IsPackage}) {
+        if (asked.contains(key)) keys.insert(key);
+    }
+    return keys;
+}
+
+// The deletability rule for an item whose owner is already known.
+bool canDeleteItemOwnedBy(const std::string& path, uid_t owner) {
+    std::string_view view(path);
+    while (view.size() > 1 && view.back() == '/') view.remove_suffix(1);
+    const size_t slash = view.rfind('/');
+    if (slash == std::string_view::npos || view == "/") return false;
+    return DeletableCheck().canDelete(std::string(view), std::string(view.substr(slash + 1)), owner);
+}
+
 FileInformationPtr makeRecord(std::int64_t state, std::int64_t finderID, const CategoryInformationPtr& categoryInfo,
                               const URLResourceValues& values, std::int64_t size, URL url, bool canDelete,
                               std::int64_t kind) {
@@ -223,11 +243,7 @@ void DirectoryWalk::setMergeRetryForTesting(std::chrono::milliseconds delay, int
 bool DirectoryWalk::canDeleteItem(const std::string& path) {
     const std::optional<FileStatus> status = FileStatus::of(path);
     if (!status) return false;
-    std::string_view view(path);
-    while (view.size() > 1 && view.back() == '/') view.remove_suffix(1);
-    const size_t slash = view.rfind('/');
-    if (slash == std::string_view::npos || view == "/") return false;
-    return DeletableCheck().canDelete(std::string(view), std::string(view.substr(slash + 1)), status->uid);
+    return canDeleteItemOwnedBy(path, status->uid);
 }
 
 void DirectoryWalk::getListFromUrls(const FeatureInformationPtr& featureInfo, const std::vector<URL>& urls,
@@ -343,13 +359,18 @@ FileInformationPtr DirectoryWalk::getFileInformationFromUrl(const URL& url, cons
                                                             const CategoryInformationPtr& categoryInfo,
                                                             std::optional<std::int64_t> inputSize) {
     const std::string path = url.path();
-    const std::optional<URLResourceValues> values = URLResourceValues::read(path, propertiesForKey);
-    if (!values) return nullptr;
-    const std::int64_t kind = kindOf(*values);
-    const std::int64_t size = inputSize ? *inputSize : calculateSize(url, kind);
+    const std::optional<FileAttributes> attributes = FileAttributes::read(path);
+    if (!attributes) return nullptr;
+    const URLResourceValues values = URLResourceValues::from(*attributes, recordKeys(propertiesForKey));
+    const std::int64_t kind = kindOf(values);
+    // A file's size is the lstat size already in hand (what measuring it would read again).
+    const std::int64_t size = inputSize ? *inputSize
+                              : kind == static_cast<std::int64_t>(FilesKind::File)
+                                  ? attributes->size().value_or(SuperScanService::defaultSize())
+                                  : calculateSize(url, kind);
     const std::int64_t finderID = categoryInfo ? static_cast<std::int64_t>(categoryInfo->childrens.size()) : 0;
-    FileInformationPtr record = makeRecord(0, finderID, categoryInfo, *values, size, url, canDeleteItem(path), kind);
-    return record;
+    return makeRecord(0, finderID, categoryInfo, values, size, url, canDeleteItemOwnedBy(path, attributes->ownerId()),
+                      kind);
 }
 
 FileInformationPtr DirectoryWalk::getFileInformationFromUrl(const URL& url, const URLResourceKeySet& propertiesForKey,

@@ -20,10 +20,15 @@ bool isUnder(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-std::string resolvedFolder(const std::string& folder) {
+std::optional<std::string> realFolder(const std::string& folder) {
     char buffer[PATH_MAX];
-    if (::realpath(folder.c_str(), buffer) == nullptr) return folder;
-    return buffer;
+    if (::realpath(folder.c_str(), buffer) == nullptr) return std::nullopt;
+    return std::string(buffer);
+}
+
+// A folder that cannot be resolved stands as it is written.
+std::string resolvedFolder(PackageOwnership::FolderResolver& folders, const std::string& folder) {
+    return folders.resolve(folder).value_or(folder);
 }
 
 }  // namespace
@@ -33,17 +38,26 @@ PackageOwnership& PackageOwnership::shared() {
     return *instance;
 }
 
+std::optional<std::string> PackageOwnership::FolderResolver::resolve(const std::string& folder) {
+    if (const auto found = resolved_.find(folder); found != resolved_.end()) return found->second;
+    return resolved_.emplace(folder, realFolder(folder)).first->second;
+}
+
 std::optional<std::string> PackageOwnership::realLocation(const std::string& path) {
+    FolderResolver folders;
+    return realLocation(path, folders);
+}
+
+std::optional<std::string> PackageOwnership::realLocation(const std::string& path, FolderResolver& folders) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const std::size_t slash = trimmed.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
     const std::string parent = slash == 0 ? "/" : trimmed.substr(0, slash);
-    char buffer[PATH_MAX];
-    if (::realpath(parent.c_str(), buffer) == nullptr) return std::nullopt;
-    std::string real = buffer;
-    if (real != "/") real += '/';
-    return real + trimmed.substr(slash + 1);
+    std::optional<std::string> real = folders.resolve(parent);
+    if (!real) return std::nullopt;
+    if (*real != "/") *real += '/';
+    return *real + trimmed.substr(slash + 1);
 }
 
 std::optional<std::string> PackageOwnership::mergedUsrAlias(const std::string& path) {
@@ -58,15 +72,20 @@ std::optional<std::string> PackageOwnership::mergedUsrAlias(const std::string& p
 }
 
 bool PackageOwnership::owns(const std::string& path) {
-    const std::optional<std::string> real = realLocation(path);
+    FolderResolver folders;
+    return owns(path, folders);
+}
+
+bool PackageOwnership::owns(const std::string& path, FolderResolver& folders) {
+    const std::optional<std::string> real = realLocation(path, folders);
     if (!real) return false;
-    const std::string home = resolvedFolder(KnownLocations::home());
+    const std::string home = resolvedFolder(folders, KnownLocations::home());
     if (isUnder(*real, home)) return false;
     const std::string root = KnownLocations::rootPrefix();
     // Listed paths are the target system's: a fixture root's own prefix is not part of them.
     std::string target = *real;
     if (!root.empty()) {
-        const std::string realRoot = resolvedFolder(root);
+        const std::string realRoot = resolvedFolder(folders, root);
         if (!isUnder(target, realRoot)) return false;
         target = target.substr(realRoot.size());
     }

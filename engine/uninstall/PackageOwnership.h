@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kelvra {
@@ -13,14 +14,28 @@ class PackageOwnership {
 public:
     static PackageOwnership& shared();
 
+    // Folders resolved with realpath, each once, for one batch of questions (the items of one
+    // application share a few parent folders). Lives for the batch only, so a folder replaced later
+    // is resolved anew by the next batch. One thread uses one.
+    class FolderResolver {
+    public:
+        std::optional<std::string> resolve(const std::string& folder);
+
+    private:
+        std::unordered_map<std::string, std::optional<std::string>> resolved_;
+    };
+
     // Whether dpkg lists the real location of `path`: its parent resolved with realpath, its own
     // name kept (a link is judged where it lies, not where it points). Paths whose real location
     // is in the home folder are never owned and load nothing; the lists load once, at the first
     // other question (again when the root prefix has changed). Thread-safe.
     bool owns(const std::string& path);
+    // The same, resolving folders through `folders`.
+    bool owns(const std::string& path, FolderResolver& folders);
 
     // The real location of `path` as above; nothing when its parent cannot be resolved.
     static std::optional<std::string> realLocation(const std::string& path);
+    static std::optional<std::string> realLocation(const std::string& path, FolderResolver& folders);
     // The same path under merged /usr: /bin/x <-> /usr/bin/x, likewise sbin and the lib folders;
     // nothing for other paths.
     static std::optional<std::string> mergedUsrAlias(const std::string& path);

@@ -1,7 +1,10 @@
 #include "engine/uninstall/UninstallScanService.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -371,6 +374,29 @@ private:
     }
 };
 
+// The paths of a regular folder's children, hidden ones left out, in byte order of their names, as
+// the directory enumerator lists them. Read from the listing alone: they are judged by name, and a
+// status call per child (the enumerator's) was most of the cost with 10^5 children. A folder that is
+// a link is not listed, as with the enumerator.
+std::vector<std::string> childPaths(const std::string& folder) {
+    std::vector<std::string> names;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return names;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const struct dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);  // hidden ones, "." and ".."
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    for (std::string& name : names) name.insert(0, prefix);
+    return names;
+}
+
 // Nothing when the application has no identifier.
 std::optional<RelatedNames> relatedNames(const std::string& appPath) {
     const std::optional<AppMetadata::Info> info = AppMetadata::shared()->info(appPath);
@@ -402,10 +428,8 @@ std::set<std::string> UninstallScanService::machAppInfoList(const std::string& a
     const auto names = relatedNames(appPath);
     if (!names) return result;
     for (const std::string& folder : regularFolderList()) {
-        DirectoryEnumerator children(folder, EnumerationOptions::DirectChildrenOnly | EnumerationOptions::SkipHidden |
-                                                 EnumerationOptions::SkipPackageContents);
-        while (const auto* entry = children.next())
-            if (names->matches(entry->name)) result.insert(entry->path);
+        for (std::string& path : childPaths(folder))
+            if (names->matches(lastComponent(path))) result.insert(std::move(path));
     }
     return result;
 }
@@ -430,10 +454,8 @@ std::vector<std::string> UninstallScanService::getAllCommonPath() {
     std::unordered_set<std::string> seen;
     std::vector<std::string> paths;
     for (const std::string& folder : regularFolderList()) {
-        DirectoryEnumerator children(folder, EnumerationOptions::DirectChildrenOnly | EnumerationOptions::SkipHidden |
-                                                 EnumerationOptions::SkipPackageContents);
-        while (const auto* entry = children.next())
-            if (seen.insert(entry->path).second) paths.push_back(entry->path);
+        for (std::string& path : childPaths(folder))
+            if (seen.insert(path).second) paths.push_back(std::move(path));
     }
     return paths;
 }
@@ -465,8 +487,10 @@ void UninstallScanService::scanListFromApps(const FeatureInformationPtr& feature
         total += record->size;
         list.push_back(record);
     };
+    // The items share a few parent folders: each is resolved once for this application.
+    PackageOwnership::FolderResolver folders;
     const auto addItem = [&](const URL& url) {
-        if (PackageOwnership::shared().owns(url.path())) return;
+        if (PackageOwnership::shared().owns(url.path(), folders)) return;
         FileInformationPtr record = getFileInformationFromUrl(url, keys, app, std::nullopt);
         if (!record) return;
         keep(record);
@@ -585,6 +609,7 @@ std::vector<CategoryInformationPtr> UninstallScanService::getLeftoverAppPath(con
         candidates[name].push_back(path);
     }
     std::vector<CategoryInformationPtr> result;
+    PackageOwnership::FolderResolver folders;
     for (const auto& [name, paths] : candidates) {
         if (installed.count(name) > 0) continue;
         const auto iconValues = URLResourceValues::read(paths.front(), {URLResourceKey::EffectiveIcon});
@@ -595,7 +620,7 @@ std::vector<CategoryInformationPtr> UninstallScanService::getLeftoverAppPath(con
         std::vector<FileInformationPtr> files;
         std::int64_t size = 0;
         for (const std::string& path : paths) {
-            if (PackageOwnership::shared().owns(path)) continue;
+            if (PackageOwnership::shared().owns(path, folders)) continue;
             const URL url = URL::fileURL(path);
             FileInformationPtr record = getFileInformationFromUrl(url, keys, category, std::nullopt);
             if (!record || record->size < 1) continue;

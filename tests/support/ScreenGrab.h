@@ -71,4 +71,11 @@ inline bool near(QColor a, QColor b, int tolerance = 1) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The colour of `image` (a grab of `root`) at the centre of `part`, a widget inside `root`: lets a
+// test say what a picture on the screen shows.
+inline QColor colourAtCentreOf(const QImage& image, const QWidget& root, const QWidget& part) {
+    const QPoint centre = part.mapTo(&root, part.rect().center());
+    return image.valid(centre) ? image.pixelColor(centre) : QColor();
+}
+
 }  // namespace screengrab

@@ -299,6 +299,24 @@ TEST_F(UninstallScanTest, RelatedItemsMatchByNameOrIdentifierPrefix) {
                                      (home / ".config/com.vendor.foobar.conf").string()}));
 }
 
+TEST_F(UninstallScanTest, CommonPathsListEachRegularFoldersChildrenOnceInNameOrder) {
+    const fs::path containers = home / "Library/Containers";
+    const fs::path config = home / ".config";
+    writeFile(containers / "b.item", "x");
+    writeFile(containers / "A item/inner", "x");
+    writeFile(containers / ".hidden", "x");
+    writeFile(config / "z.conf", "x");
+    fs::create_directories(dir.path() / "elsewhere");
+    writeFile(dir.path() / "elsewhere/linked.item", "x");
+    fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "linked");
+    // A folder named twice is listed once; a missing one and one that is a link list nothing.
+    UninstallScanService::setRegularFolderList({containers.string(), config.string() + "/", containers.string(),
+                                                (dir.path() / "missing").string(), (dir.path() / "linked").string()});
+    EXPECT_EQ(UninstallScanService::getAllCommonPath(),
+              (std::vector<std::string>{(containers / "A item").string(), (containers / "b.item").string(),
+                                        (config / "z.conf").string()}));
+}
+
 TEST_F(UninstallScanTest, SpecialApplicationsAskForTheirMachines) {
     EXPECT_EQ(UninstallScanService::getSpecialAppSpecialFile("com.vmware"),
               (std::vector<std::string>{"kMDItemFSName == *vmwarevm*"}));

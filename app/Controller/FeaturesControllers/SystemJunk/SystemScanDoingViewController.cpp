@@ -361,14 +361,8 @@ void SystemScanDoingViewController::setView() {
         styled(QStringLiteral("Back"), "Font#12", "MainTextColor", kit::TextAlignment::Right));
     leftSelectAllBtn->setAttributedTitle(
         styled(QStringLiteral("Select All"), "Font#12", "MainTextColor", kit::TextAlignment::Left));
-    for (kit::RowListView* list : {static_cast<kit::RowListView*>(leftTableView.data()),
-                                   static_cast<kit::RowListView*>(rightOutlineView.data())}) {
-        list->viewport()->setAutoFillBackground(false);
-        list->setFrameShape(QFrame::NoFrame);
-        if (!qobject_cast<QVScrollerView*>(list->verticalScrollBar())) {
-            list->setVerticalScrollBar(new QVScrollerView());
-        }
-    }
+    QVScrollerView::styleList(leftTableView);
+    QVScrollerView::styleList(rightOutlineView);
     rescanBtn->setAttributedTitle(
         styled(QStringLiteral("Re-Scan"), "Font#14", "MainTextColor", kit::TextAlignment::Left));
     cleanBtn->setTitle(LocalizationInfo::valueOf(QStringLiteral("Clean")));

@@ -162,13 +162,17 @@ void UninstallerDoingViewController::loadView() {
     tipsBtn = new kit::Button(root);
     connect(tipsBtn, &QAbstractButton::clicked, this, [this] { tipsAction(); });
     cleanBtn = new StartButton(root);
-    cleanBtn->setFixedSize(140, 44);
+    cleanBtn->setFixedSize(160, 44);
     cleanBtn->awakeFromNib();
     connect(cleanBtn, &QAbstractButton::clicked, this, [this] { cleanAction(); });
+    // As on the other results screens: Re-Scan at the left, Clean in the middle of the window.
+    rescanBtn->setFixedSize(110, 32);
     bottom->addWidget(rescanBtn);
-    bottom->addWidget(tipsBtn);
     bottom->addStretch(1);
+    bottom->addWidget(tipsBtn);
     bottom->addWidget(cleanBtn);
+    bottom->addStretch(1);
+    bottom->addSpacing(110);
     layout->addLayout(bottom);
     setView(root);
 }
@@ -234,7 +238,6 @@ void UninstallerDoingViewController::setView() {
     auto& info = UIInfo::defaults();
     const auto text = [](const char* key) { return LocalizationInfo::valueOf(QString::fromUtf8(key)); };
     ui.setBackground(view(), QStringLiteral("MainWindowBackgroundColor"));
-    searchInputTextField->setPlaceholderString(text("Search"));
     frame(backBtnView);
     backBtn->setAttributedTitle(ui.getAttributedString(
         text("Back"), QStringLiteral("Font#12"), QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
@@ -244,10 +247,8 @@ void UninstallerDoingViewController::setView() {
     rightSelectAll->setAttributedTitle(ui.getAttributedString(text("Select All"), QStringLiteral("Font#12"),
                                                               QStringLiteral("MainTextColor"),
                                                               kit::TextAlignment::Right));
-    leftTableView->setStyleSheet(QStringLiteral("background: transparent;"));
-    rightOutlineView->setStyleSheet(QStringLiteral("background: transparent;"));
-    leftTableView->setVerticalScrollBar(new QVScrollerView());
-    rightOutlineView->setVerticalScrollBar(new QVScrollerView());
+    QVScrollerView::styleList(leftTableView);
+    QVScrollerView::styleList(rightOutlineView);
     rescanBtn->setAttributedTitle(ui.getAttributedString(text("Re-Scan"), QStringLiteral("Font#14"),
                                                          QStringLiteral("MainTextColor"),
                                                          kit::TextAlignment::Left));
@@ -260,6 +261,7 @@ void UninstallerDoingViewController::setView() {
     searchInputTextField->setTextColor(info.nsColor(QStringLiteral("MainTextColor")));
     searchInputTextField->setTextFont(info.nsFont(QStringLiteral("Font#12")));
     searchInputTextField->setAlignment(kit::TextAlignment::Left);
+    searchInputTextField->setPlaceholderString(text("Search"));
     ui.setTextPlaceholderAttribute(searchInputTextField,
                                    info.nsMyUI(QStringLiteral("Font#12"), QStringLiteral("MainTextColor")),
                                    kit::TextAlignment::Left);

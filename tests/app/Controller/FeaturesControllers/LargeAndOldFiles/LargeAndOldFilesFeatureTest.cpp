@@ -29,6 +29,7 @@
 #include "kit/AlertPresenter.h"
 #include "kit/Backgrounds.h"
 #include "kit/Button.h"
+#include "kit/GifView.h"
 #include "kit/Image.h"
 #include "kit/MainQueuePump.h"
 #include "kit/PopUpButton.h"
@@ -360,6 +361,9 @@ TEST_F(LargeAndOldFilesFeatureTest, ScansReviewsCleansExactlyTheTickedFilesAndRe
     EXPECT_TRUE(fs::is_symlink(home() / "Documents/link.mp4"));
     const QImage doneShot = grabScreen(done_, QStringLiteral("LargeAndOldFilesDoneViewController-Light-result"));
     EXPECT_FALSE(screengrab::isOneFlatColour(doneShot));
+    // The finished-clean picture (a green disc with a check) stands where the animation played.
+    EXPECT_TRUE(screengrab::near(screengrab::colourAtCentreOf(doneShot, *done_->view(), *done_->imageView),
+                                 QColor(0x2e, 0xcc, 0x71), 8));
 
     done_->cautionAction(done_->cautionButton);
     ASSERT_NE(done_->cautionPopover(), nullptr);

@@ -190,6 +190,9 @@ TEST_F(UninstallerDoneTest, ACleanShowsItsFiguresAndWhatIsLeft) {
                                           QStringLiteral("UninstallerDoneViewController-Light-done"));
     EXPECT_EQ(image.size(), QSize(800, 600));
     EXPECT_FALSE(screengrab::isOneFlatColour(image));
+    // The finished-clean picture (a green disc with a check) stands where the animation played.
+    EXPECT_TRUE(screengrab::near(screengrab::colourAtCentreOf(image, *container->view(), *done->featureImageView),
+                                 QColor(0x2e, 0xcc, 0x71), 8));
 
     done->backAction();
     ASSERT_TRUE(pumpUntil([&] { return container->selectedTabViewItemIndex() == 0; }));
