@@ -553,6 +553,21 @@ TOOLKIT_TEXTS = {
 for key, translations in TOOLKIT_TEXTS.items():
     TEXTS.setdefault(key, translations)
 
+# The similar image finder.
+SIMILAR_IMAGE_TEXTS = {
+    "Change Path": texts("パスを変更", "Changer de dossier", "Cambiar carpeta", "Ordner ändern", "變更路徑", "更改路径",
+                         "Cambia cartella", "경로 변경", "Map wijzigen", "Zmień folder", "Изменить папку",
+                         "Alterar pasta", "Alterar pasta"),
+    "Empty": texts("空です", "Vide", "Vacío", "Leer", "空白", "空", "Vuoto", "비어 있음", "Leeg", "Pusto", "Пусто", "Vazio",
+                   "Vazio"),
+    "No file found": texts("ファイルが見つかりません", "Aucun fichier trouvé", "No se encontraron archivos",
+                           "Keine Dateien gefunden", "找不到檔案", "未找到文件", "Nessun file trovato",
+                           "파일을 찾을 수 없습니다", "Geen bestanden gevonden", "Nie znaleziono plików",
+                           "Файлы не найдены", "Nenhum ficheiro encontrado", "Nenhum arquivo encontrado"),
+}
+for key, translations in SIMILAR_IMAGE_TEXTS.items():
+    TEXTS.setdefault(key, translations)
+
 
 # The system junk screens and the categories of the catalogue's modules they list.
 SYSTEM_JUNK_TEXTS = {

@@ -2,6 +2,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageViewController.h"
 #include "Controller/OtherControllers/MaskViewController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -91,6 +92,7 @@ void ToolkitViewController::registerController() {
     }
     MaskViewController::registerController();
     ShredderViewController::registerController();
+    SimilarImageViewController::registerController();
 }
 
 void ToolkitViewController::loadView() {

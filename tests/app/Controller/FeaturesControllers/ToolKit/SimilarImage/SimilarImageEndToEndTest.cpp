@@ -1,0 +1,203 @@
+#include "SimilarImageFixture.h"
+
+#include "Util/UIInfo.h"
+#include "Util/Util.h"
+#include "View/CustomProcessBar.h"
+#include "View/StartButton.h"
+#include "kit/GifView.h"
+#include "kit/TextField.h"
+
+#include <QImage>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pixel = std::function<QRgb(double x, double y)>;  // x, y in 0..1
+
+// Draws a picture of `width` × `height` from a function of the relative position.
+void draw(const fs::path& path, int width, int height, const Pixel& pixel, int quality = -1) {
+    fs::create_directories(path.parent_path());
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, pixel(double(x) / width, double(y) / height));
+    }
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), nullptr, quality)) << path;
+}
+
+QRgb sunset(double x, double y) {
+    return qRgb(int(250 * x), int(240 * y), int(200 * x * y));
+}
+QRgb stripes(double x, double y) {
+    return qRgb(int(250 - 240 * y), (int(x * 10) % 2) ? 230 : 30, int(200 * x));
+}
+QRgb checks(double x, double y) {
+    return ((int(x * 6) + int(y * 6)) % 2) ? qRgb(20, 20, 20) : qRgb(240, 240, 240);
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        files[entry.path().string()] = bytes.str();
+    }
+    return files;
+}
+
+class SimilarImageEndToEndTest : public SimilarImageFixture {
+protected:
+    // Two bases, each with resized and recompressed copies, an unrelated picture and a copy of the
+    // first base inside a photo library.
+    void drawPictures() {
+        const fs::path docs = home() / "Documents";
+        draw(docs / "sunset.png", 240, 180, sunset);
+        draw(docs / "copies" / "sunset-small.jpg", 120, 90, sunset, 60);
+        draw(docs / "copies" / "sunset-again.jpg", 200, 150, sunset, 30);
+        draw(docs / "stripes.png", 240, 180, stripes);
+        draw(docs / "stripes-copy.jpg", 160, 120, stripes, 50);
+        draw(docs / "checks.png", 240, 180, checks);
+        draw(docs / "Fam.photoslibrary" / "Masters" / "sunset.jpg", 240, 180, sunset, 80);
+    }
+    bool isOnDisk(const kelvra::FileInformationPtr& picture) { return fs::exists(picture->url.path()); }
+};
+
+QImage grabWindow(QWidget& window, const QString& name) {
+    QImage image = screengrab::grab(window, QStringLiteral("app_tests/similar-images"), name);
+    EXPECT_EQ(image.size(), QSize(780, 520)) << name.toStdString();
+    EXPECT_FALSE(screengrab::isOneFlatColour(image)) << name.toStdString();
+    return image;
+}
+
+// Pixels of `image` inside `rect` within 12 per channel of `colour`.
+int countNear(const QImage& image, const QRect& rect, const QColor& colour) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) count += screengrab::near(image.pixelColor(x, y), colour, 12);
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(SimilarImageEndToEndTest, ScanThenCleanRemovesExactlyTheTickedPicturesAndNeverALibraryOne) {
+    drawPictures();
+    const fs::path library = home() / "Documents" / "Fam.photoslibrary";
+    const auto libraryBefore = snapshot(library);
+
+    home_->scanButton->click();
+    ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 1; }, 60000));
+    const SimilarImageFinderScanService& driver = SimilarImageFinderScanService::shared();
+    const auto groups = driver.allImagesData();
+    ASSERT_GE(groups.size(), 2u) << "the two bases each make a group";
+    std::vector<kelvra::FileInformationPtr> kept, ticked;
+    std::int64_t tickedBytes = 0;
+    std::size_t pictures = 0;
+    for (const auto& group : groups) {
+        EXPECT_EQ(group->state, -1);
+        pictures += group->childrens.size();
+        for (std::size_t i = 0; i < group->childrens.size(); ++i) {
+            const auto& picture = group->childrens[i];
+            const bool inLibrary = picture->url.path().find(".photoslibrary/") != std::string::npos;
+            if (i == 0 || inLibrary) {
+                EXPECT_EQ(picture->state, 0) << picture->url.path();
+                kept.push_back(picture);
+            } else {
+                EXPECT_EQ(picture->state, 1) << picture->url.path();
+                ticked.push_back(picture);
+                tickedBytes += picture->size;
+            }
+        }
+    }
+    ASSERT_FALSE(ticked.empty());
+    EXPECT_EQ(driver.scanedTotalAmount, static_cast<std::int64_t>(pictures));
+    const auto all = rows();
+    EXPECT_EQ(all.back()["event"], "SimilarImageFinder:ScanDone");
+    EXPECT_EQ(all.back()["eventInfo"], std::to_string(pictures));
+
+    // What the review screen's Clean does: hand the models over and slide to Done.
+    SimilarCleanService::shared().setCleanData(driver.categoryInformationModels);
+    EXPECT_EQ(SimilarCleanService::shared().cleaningFileSize, tickedBytes);
+    tabs_->transitionView(1, 2, [this](int) { done_->startClean(); });
+    ASSERT_TRUE(pumpUntil([&] { return !done_->detailView->isHidden(); }, 30000));
+    EXPECT_EQ(done_->cleanedLabel->stringValue(),
+              QString::fromStdString(Util::convertToString(tickedBytes)) + text("Cleaned."));
+    for (const auto& picture : ticked) EXPECT_FALSE(isOnDisk(picture)) << picture->url.path();
+    for (const auto& picture : kept) EXPECT_TRUE(isOnDisk(picture)) << picture->url.path();
+    EXPECT_TRUE(fs::exists(home() / "Documents" / "checks.png"));
+    EXPECT_EQ(snapshot(library), libraryBefore) << "the library package is left byte for byte";
+    EXPECT_EQ(rows().back()["event"], "SimilarImageFinder:CleanSuccess");
+}
+
+TEST_F(SimilarImageEndToEndTest, ScreenshotsOfHomeAndDoneInBothLooks) {
+    std::map<QString, double> lightness;
+    std::function<void(const kelvra::FeatureInformationPtr&, std::int64_t)> finish;
+    kelvra::FeatureInformationPtr record;
+    RootScanService::ScanCallbacks callbacks;
+    SimilarImageFinderScanService::shared().scanEntry =
+        [&](const std::vector<platform::foundation::URL>&, const kelvra::FeatureInformationPtr& made, std::int64_t,
+            RootScanService::ScanCallbacks madeCallbacks,
+            std::function<void(const kelvra::FeatureInformationPtr&, std::int64_t)> madeDone,
+            const std::shared_ptr<threadloom::SerialGCDService>&) {
+            record = made;
+            callbacks = std::move(madeCallbacks);
+            finish = std::move(madeDone);
+        };
+    std::shared_ptr<kelvra::CleanServiceProtocol> clean;
+    SimilarCleanService::shared().cleanEntry = [&](const kelvra::CategoryInformationPtr&, kelvra::CleanServiceType,
+                                                   std::shared_ptr<kelvra::CleanServiceProtocol> madeFinish) {
+        clean = std::move(madeFinish);
+    };
+    for (const QString& look : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
+        SCOPED_TRACE(look.toStdString());
+        SwitchThemeUtil::changeTheme(look == QLatin1String("Dark") ? 1 : 0);
+        pump();
+        if (tabs_->selectedTabViewItemIndex() != 0) {
+            done_->backAction();
+            ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 0; }));
+        }
+        lightness[look + QStringLiteral("-idle")] =
+            screengrab::meanLightness(grabWindow(*window_, QStringLiteral("SimilarImageHome-") + look + QStringLiteral("-idle")));
+
+        home_->scanButton->click();
+        ASSERT_TRUE(pumpUntil([&] { return home_->isProcessing; }));
+        callbacks.showPercent(0.5f);
+        ASSERT_TRUE(pumpUntil([&] { return home_->processBar->percentage() == 0.5; }));
+        pumpUntil([] { return false; }, 300);  // the bar's fill animation ends
+        const QImage scanning = grabWindow(*window_, QStringLiteral("SimilarImageHome-") + look + QStringLiteral("-scanning"));
+        const QRect bar(home_->processBar->mapTo(window_.get(), QPoint(0, 0)), home_->processBar->size());
+        const QColor fill = UIInfo::defaults().nsColor(QStringLiteral("RamColor"));
+        const QColor track = UIInfo::defaults().nsColor(QStringLiteral("ProcessBarBackgroundColor"));
+        const int mid = bar.center().y();
+        EXPECT_TRUE(screengrab::near(scanning.pixelColor(bar.left() + bar.width() * 3 / 10, mid), fill, 12));
+        EXPECT_TRUE(screengrab::near(scanning.pixelColor(bar.left() + bar.width() * 7 / 10, mid), track, 12));
+        EXPECT_TRUE(home_->scanButton->title() == text("Cancel"));
+        std::thread([&] {
+            record->categoryInfo = {similartree::all(similartree::groupsOf({2}))};
+            finish(record, 0);
+        }).join();
+        ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 1; }));
+
+        SimilarCleanService::shared().setCleanData(SimilarImageFinderScanService::shared().categoryInformationModels);
+        tabs_->transitionView(1, 2, [this](int) { done_->startClean(); });
+        ASSERT_TRUE(pumpUntil([&] { return clean != nullptr; }));
+        clean->percent(0.5f);
+        clean->allFinish({}, 2048, {}, 0, "");
+        clean.reset();
+        ASSERT_TRUE(pumpUntil([&] { return !done_->detailView->isHidden(); }));
+        pump();
+        const QImage doneImage = grabWindow(*window_, QStringLiteral("SimilarImageDone-") + look);
+        lightness[look + QStringLiteral("-done")] = screengrab::meanLightness(doneImage);
+        const QRect picture(done_->featureImageView->mapTo(window_.get(), QPoint(0, 0)), done_->featureImageView->size());
+        EXPECT_GT(countNear(doneImage, picture, QColor(46, 124, 246)), 200) << "the cleanCompleted ring is drawn";
+        EXPECT_TRUE(done_->cautionButton->isHidden());
+    }
+    EXPECT_LT(lightness["Dark-idle"], lightness["Light-idle"]);
+    EXPECT_LT(lightness["Dark-done"], lightness["Light-done"]);
+}
