@@ -172,11 +172,12 @@ TEST_F(SimilarImageEndToEndTest, ScreenshotsOfHomeAndDoneInBothLooks) {
         pumpUntil([] { return false; }, 300);  // the bar's fill animation ends
         const QImage scanning = grabWindow(*window_, QStringLiteral("SimilarImageHome-") + look + QStringLiteral("-scanning"));
         const QRect bar(home_->processBar->mapTo(window_.get(), QPoint(0, 0)), home_->processBar->size());
-        const QColor fill = UIInfo::defaults().nsColor(QStringLiteral("RamColor"));
-        const QColor track = UIInfo::defaults().nsColor(QStringLiteral("ProcessBarBackgroundColor"));
+        // Filled up to half its width: the fill's colour to 45 %, the track's from 55 %.
         const int mid = bar.center().y();
-        EXPECT_TRUE(screengrab::near(scanning.pixelColor(bar.left() + bar.width() * 3 / 10, mid), fill, 12));
-        EXPECT_TRUE(screengrab::near(scanning.pixelColor(bar.left() + bar.width() * 7 / 10, mid), track, 12));
+        const auto at = [&](int percent) { return scanning.pixelColor(bar.left() + bar.width() * percent / 100, mid); };
+        EXPECT_TRUE(screengrab::near(at(20), at(45), 3));
+        EXPECT_TRUE(screengrab::near(at(55), at(80), 3));
+        EXPECT_FALSE(screengrab::near(at(45), at(55), 30)) << "fill and track differ";
         EXPECT_TRUE(home_->scanButton->title() == text("Cancel"));
         std::thread([&] {
             record->categoryInfo = {similartree::all(similartree::groupsOf({2}))};

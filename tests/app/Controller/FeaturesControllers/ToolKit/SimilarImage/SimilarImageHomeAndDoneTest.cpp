@@ -101,7 +101,7 @@ TEST_F(SimilarImageHomeAndDoneTest, TheChosenFolderIsKeptAsItsURLAndShownByNameA
 TEST_F(SimilarImageHomeAndDoneTest, CancelStopsTheScanAndATheThemeSwitchKeepsTheScanningLook) {
     HeldSearch search;
     SimilarImageFinderScanService::shared().scanEntry = search.entry();
-    home_->startAction(home_->changePathButton);  // not the scan button: ignored
+    home_->startAction(home_->backButton);  // not a StartButton: ignored
     EXPECT_EQ(search.starts, 0);
 
     home_->scanButton->click();
