@@ -195,8 +195,15 @@ TEST_F(SimilarImageEndToEndTest, ScreenshotsOfHomeAndDoneInBothLooks) {
         pump();
         const QImage doneImage = grabWindow(*window_, QStringLiteral("SimilarImageDone-") + look);
         lightness[look + QStringLiteral("-done")] = screengrab::meanLightness(doneImage);
-        const QRect picture(done_->featureImageView->mapTo(window_.get(), QPoint(0, 0)), done_->featureImageView->size());
-        EXPECT_GT(countNear(doneImage, picture, QColor(46, 124, 246)), 200) << "the cleanCompleted ring is drawn";
+        // The finished picture is drawn where the animation was: its centre as the bundle's image has it.
+        const QSize side = done_->featureImageView->size();
+        const QImage finished = kit::Image::named(QStringLiteral("cleanCompleted")).pixmap(side).toImage();
+        ASSERT_FALSE(finished.isNull());
+        const QPoint centre = done_->featureImageView->mapTo(window_.get(), QPoint(side.width() / 2, side.height() / 2));
+        const QColor expected = finished.pixelColor(finished.width() / 2, finished.height() / 2);
+        EXPECT_TRUE(screengrab::near(doneImage.pixelColor(centre), expected, 12)) << "cleanCompleted is drawn";
+        const QRect area(done_->featureImageView->mapTo(window_.get(), QPoint(0, 0)), side);
+        EXPECT_GT(countNear(doneImage, area, expected), side.width() * side.height() / 20);
         EXPECT_TRUE(done_->cautionButton->isHidden());
     }
     EXPECT_LT(lightness["Dark-idle"], lightness["Light-idle"]);
