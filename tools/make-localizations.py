@@ -810,6 +810,54 @@ SYSTEM_JUNK_TEXTS = {
 }
 for key, translations in SYSTEM_JUNK_TEXTS.items():
     TEXTS.setdefault(key, translations)
+# The privacy feature's start screen and its close-the-browsers sheet.
+PRIVACY_TEXTS = {
+    "Scan": {"ja": "スキャン", "fr": "Analyser", "es": "Escanear", "de": "Scannen", "zh-Hant": "掃描", "zh-Hans": "扫描",
+             "it": "Scansiona", "ko": "스캔", "nl": "Scannen", "pl": "Skanuj", "ru": "Сканировать", "pt-PT": "Analisar",
+             "pt": "Escanear"},
+    "Scanning": {"ja": "スキャン中", "fr": "Analyse en cours", "es": "Escaneando", "de": "Wird gescannt",
+                 "zh-Hant": "正在掃描", "zh-Hans": "正在扫描", "it": "Scansione in corso", "ko": "스캔 중",
+                 "nl": "Bezig met scannen", "pl": "Skanowanie", "ru": "Сканирование", "pt-PT": "A analisar",
+                 "pt": "Escaneando"},
+    "Safely clean web browsing history, cookies or HTML local storage": {
+        "ja": "閲覧履歴、Cookie、HTML ローカルストレージを安全に消去",
+        "fr": "Effacez en toute sécurité l'historique de navigation, les cookies ou le stockage local HTML",
+        "es": "Limpie con seguridad el historial de navegación, las cookies o el almacenamiento local HTML",
+        "de": "Browserverlauf, Cookies oder lokalen HTML-Speicher sicher bereinigen",
+        "zh-Hant": "安全清除網頁瀏覽記錄、Cookie 或 HTML 本機儲存", "zh-Hans": "安全清除网页浏览记录、Cookie 或 HTML 本地存储",
+        "it": "Pulisci in sicurezza cronologia di navigazione, cookie o archiviazione locale HTML",
+        "ko": "웹 방문 기록, 쿠키 또는 HTML 로컬 저장소를 안전하게 정리",
+        "nl": "Wis veilig de browsegeschiedenis, cookies of lokale HTML-opslag",
+        "pl": "Bezpiecznie wyczyść historię przeglądania, pliki cookie lub lokalną pamięć HTML",
+        "ru": "Безопасно очистите историю браузера, файлы cookie или локальное хранилище HTML",
+        "pt-PT": "Limpe em segurança o histórico de navegação, os cookies ou o armazenamento local HTML",
+        "pt": "Limpe com segurança o histórico de navegação, os cookies ou o armazenamento local HTML"},
+    "fda tutorial": {code: "https://www.kelvra.com/help/full-disk-access" for code in CODES},
+    "In order to clear more related data, please close the program.": {
+        "ja": "関連データをより多く消去するには、プログラムを終了してください。",
+        "fr": "Pour effacer davantage de données associées, veuillez fermer le programme.",
+        "es": "Para borrar más datos relacionados, cierre el programa.",
+        "de": "Um mehr zugehörige Daten zu entfernen, schließen Sie bitte das Programm.",
+        "zh-Hant": "若要清除更多相關資料，請關閉該程式。", "zh-Hans": "为了清除更多相关数据，请关闭该程序。",
+        "it": "Per eliminare più dati correlati, chiudi il programma.",
+        "ko": "더 많은 관련 데이터를 지우려면 프로그램을 닫으십시오.",
+        "nl": "Sluit het programma om meer gerelateerde gegevens te wissen.",
+        "pl": "Aby wyczyścić więcej powiązanych danych, zamknij program.",
+        "ru": "Чтобы удалить больше связанных данных, закройте программу.",
+        "pt-PT": "Para limpar mais dados relacionados, feche o programa.",
+        "pt": "Para limpar mais dados relacionados, feche o programa."},
+    "Skip": {"ja": "スキップ", "fr": "Ignorer", "es": "Omitir", "de": "Überspringen", "zh-Hant": "略過", "zh-Hans": "跳过",
+             "it": "Salta", "ko": "건너뛰기", "nl": "Overslaan", "pl": "Pomiń", "ru": "Пропустить", "pt-PT": "Ignorar",
+             "pt": "Pular"},
+    "Close all": {"ja": "すべて閉じる", "fr": "Tout fermer", "es": "Cerrar todo", "de": "Alle schließen",
+                  "zh-Hant": "全部關閉", "zh-Hans": "全部关闭", "it": "Chiudi tutto", "ko": "모두 닫기",
+                  "nl": "Alles sluiten", "pl": "Zamknij wszystko", "ru": "Закрыть все", "pt-PT": "Fechar tudo",
+                  "pt": "Fechar tudo"},
+    "Close": {"ja": "閉じる", "fr": "Fermer", "es": "Cerrar", "de": "Schließen", "zh-Hant": "關閉", "zh-Hans": "关闭",
+              "it": "Chiudi", "ko": "닫기", "nl": "Sluiten", "pl": "Zamknij", "ru": "Закрыть", "pt-PT": "Fechar",
+              "pt": "Fechar"},
+}
+TEXTS.update(PRIVACY_TEXTS)
 
 
 def quoted(text):

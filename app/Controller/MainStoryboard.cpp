@@ -2,6 +2,7 @@
 
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
+#include "Controller/FeaturesControllers/Privacy/PrivacyStoryboard.h"
 #include "Controller/FeaturesControllers/ToolkitViewController.h"
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
@@ -35,6 +36,7 @@ MainViewController* makeMainViewController() {
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
     registerSystemScanStoryboard();
+    registerPrivacyStoryboard();
     registerLargeAndOldFilesStoryboard();
     // The toolkit page opens its tools from their own entries.
     ExtensionViewController::registerScene();
