@@ -1,6 +1,7 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyHomeViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/FeaturesControllers/FeatureDoingViewController.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacySheetWindow.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyTipsViewController.h"
@@ -389,9 +390,8 @@ void PrivacyHomeViewController::applyScanDone() {
             if (!self) {
                 return;
             }
-            auto* doing = self->doingController();
-            if (doing && doing->metaObject()->indexOfMethod("reviewReload()") >= 0) {
-                QMetaObject::invokeMethod(doing, "reviewReload", Qt::DirectConnection);
+            if (auto* doing = dynamic_cast<FeatureDoingViewController*>(self->doingController())) {
+                doing->reviewReload();
             }
         });
     }

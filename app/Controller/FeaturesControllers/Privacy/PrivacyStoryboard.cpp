@@ -1,6 +1,8 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyStoryboard.h"
 
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/Privacy/PrivacyDoingViewController.h"
+#include "Controller/FeaturesControllers/Privacy/PrivacyDoneViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyHomeViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyTipsViewController.h"
 #include "kit/Builder.h"
@@ -8,6 +10,8 @@
 void registerPrivacyStoryboard() {
     PrivacyHomeViewController::registerNib();
     PrivacyTipsViewController::registerNib();
+    PrivacyDoingViewController::registerNib();
+    PrivacyDoneViewController::registerNib();
     auto& builder = kit::Builder::shared();
     if (builder.hasController(QStringLiteral("Privacy"))) {
         return;
@@ -15,8 +19,8 @@ void registerPrivacyStoryboard() {
     builder.registerController(QStringLiteral("Privacy"), [] {
         auto* container = new FeaturesTabViewController();
         container->addChildViewController(new PrivacyHomeViewController());
-        container->addChildViewController(new kit::ViewController());
-        container->addChildViewController(new kit::ViewController());
+        container->addChildViewController(new PrivacyDoingViewController());
+        container->addChildViewController(new PrivacyDoneViewController());
         return container;
     });
 }

@@ -1,0 +1,168 @@
+#include "Service/CleanService/QVPrivacyCleanService.h"
+
+#include "Service/ScanService/QVPrivacyScanService.h"
+#include "Util/LogService.h"
+#include "engine/core/FilesKind.h"
+#include "platform/dispatch/Dispatch.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+QVPrivacyCleanService& QVPrivacyCleanService::shared() {
+    static auto* instance = [] {
+        auto* made = new QVPrivacyCleanService();
+        // Until a clean has ended the scan's tree is the clean's: no new scan may clear it.
+        QVPrivacyScanService::shared().resultsBusy = [made] { return made->isCleaning(); };
+        return made;
+    }();
+    return *instance;
+}
+
+QVPrivacyCleanService::QVPrivacyCleanService()
+    : queue_(platform::dispatch::makeSerialQueue("com.kelvra.privacy.clean")) {
+    using Engine = kelvra::PrivacyCleanService;
+    cleanFunctions = {
+        {"safari", [](const kelvra::CategoryInformationPtr& c) { return Engine::cleanSafari(c); }},
+        {"chrome", [](const kelvra::CategoryInformationPtr& c) { return Engine::cleanChrome(c); }},
+        {"firefox", [](const kelvra::CategoryInformationPtr& c) { return Engine::cleanFirefox(c); }},
+        {"application permissions",
+         [](const kelvra::CategoryInformationPtr& c) { return Engine::cleanApplicationPermission(c); }},
+        {"recent item", [](const kelvra::CategoryInformationPtr& c) { return Engine::cleanRecentItem(c); }},
+    };
+    scanModels = [] { return QVPrivacyScanService::shared().categoryInformationModels; };
+}
+
+CleanProtocol* QVPrivacyCleanService::cleanDelegate() const {
+    if (delegateIsObject_ && !delegateObject_) {
+        return nullptr;
+    }
+    return delegate_;
+}
+
+void QVPrivacyCleanService::setCleanDelegate(CleanProtocol* delegate) {
+    delegate_ = delegate;
+    auto* object = dynamic_cast<QObject*>(delegate);
+    delegateIsObject_ = object != nullptr;
+    delegateObject_ = object;
+}
+
+void QVPrivacyCleanService::preClean() {
+    if (cleaning_) {
+        return;
+    }
+    cleaningCategory.clear();
+    cleaningFiles.clear();
+    errorFiles.clear();
+    cleanedFileCount = 0;
+    totalCount = 0;
+    doneCount = 0;
+}
+
+void QVPrivacyCleanService::setCleanData(std::vector<QVCategoryModelPtr> cleanData) {
+    if (cleaning_) {
+        return;
+    }
+    preClean();
+    preCleanData = std::move(cleanData);
+    for (const auto& model : preCleanData) {
+        const auto& category = model ? model->categoryInformation : nullptr;
+        if (!category || category->state == 0) {
+            continue;
+        }
+        cleaningCategory.push_back(category);
+        for (const auto& kind : category->childrens) {
+            if (!kind || kind->state == 0) {
+                continue;
+            }
+            for (const auto& record : kind->childrens) {
+                if (record && record->state == 1) {
+                    cleaningFiles.push_back(record);
+                }
+            }
+        }
+    }
+}
+
+void QVPrivacyCleanService::startClean() {
+    if (cleaning_) {
+        return;
+    }
+    cleaning_ = true;
+    featureProcessObject.emplace("Privacy Clean", "Clean", "Before", 0.0);
+    totalCount = static_cast<std::int64_t>(cleaningCategory.size());
+    doneCount = 0;
+    // The work and its order are fixed here; the queue reports each step back to the main queue.
+    std::vector<std::pair<kelvra::CategoryInformationPtr, CleanFunction>> work;
+    for (const auto& category : cleaningCategory) {
+        const std::string title = lowered(category->title);
+        const auto found = std::find_if(cleanFunctions.begin(), cleanFunctions.end(),
+                                        [&](const auto& entry) { return entry.first == title; });
+        // A category no function cleans is passed over without a report.
+        work.emplace_back(category, found != cleanFunctions.end() ? found->second : CleanFunction());
+    }
+    const float total = static_cast<float>(totalCount);
+    queue_->async([this, work = std::move(work), total] {
+        auto main = platform::dispatch::mainQueue();
+        std::int64_t done = 0;
+        for (const auto& [category, clean] : work) {
+            if (!clean) {
+                continue;
+            }
+            auto [status, failed] = clean(category);
+            ++done;
+            const float percent = static_cast<float>(done) / total * 100.0f;
+            const bool fail = status == kelvra::PrivacyCleanService::PrivacyDeleteEnum::Fail;
+            main->async([this, done, percent, fail, failed = std::move(failed)] {
+                if (fail) {
+                    errorFiles.insert(errorFiles.end(), failed.begin(), failed.end());
+                }
+                doneCount = done;
+                if (auto* delegate = cleanDelegate()) {
+                    delegate->cleanPercent(percent);
+                }
+            });
+        }
+        main->async([this] { finish(); });
+    });
+}
+
+void QVPrivacyCleanService::finish() {
+    if (!errorFiles.empty()) {
+        LOG_ERROR("Error");
+    }
+    if (auto* delegate = cleanDelegate()) {
+        delegate->cleanPercent(100.0f);
+    }
+    cleanedFileCount = std::count_if(cleaningFiles.begin(), cleaningFiles.end(), [](const auto& record) {
+        return record->deleteStatus == static_cast<std::int64_t>(kelvra::DeleteStatus::DeleteSuccess);
+    });
+    for (const auto& model : scanModels ? scanModels() : std::vector<QVCategoryModelPtr>{}) {
+        const auto& category = model ? model->categoryInformation : nullptr;
+        if (!category) {
+            continue;
+        }
+        category->state = 0;
+        std::int64_t left = 0;
+        for (const auto& kind : category->childrens) {
+            kind->state = 0;
+            for (const auto& record : kind->childrens) {
+                record->state = 0;
+            }
+            left += static_cast<std::int64_t>(kind->childrens.size());
+        }
+        category->size = left;
+    }
+    cleaning_ = false;
+    if (auto* delegate = cleanDelegate()) {
+        delegate->cleanDone(false);
+    }
+}
