@@ -105,16 +105,7 @@ std::optional<ProcessEntry> ProcessTable::read(pid_t pid, bool withArguments) co
         return std::nullopt;
     }
     entry->uid = info.st_uid;
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink((folder + "/exe").c_str(), buffer, sizeof buffer - 1);
-    if (length > 0) {
-        entry->executable.assign(buffer, static_cast<std::size_t>(length));
-        // A program upgraded while it runs still is that program.
-        if (entry->executable.size() > kDeleted.size() &&
-            entry->executable.compare(entry->executable.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-            entry->executable.resize(entry->executable.size() - kDeleted.size());
-        }
-    }
+    entry->executable = executableOf(pid);
     if (!withArguments) {
         return entry;
     }
@@ -128,7 +119,7 @@ std::optional<ProcessEntry> ProcessTable::read(pid_t pid, bool withArguments) co
     return entry;
 }
 
-std::vector<ProcessEntry> ProcessTable::list(uid_t uid) const {
+std::vector<pid_t> ProcessTable::pids() const {
     std::vector<pid_t> pids;
     if (DIR* dir = ::opendir(root_.c_str())) {
         while (const dirent* item = ::readdir(dir)) {
@@ -140,8 +131,27 @@ std::vector<ProcessEntry> ProcessTable::list(uid_t uid) const {
         ::closedir(dir);
     }
     std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::string ProcessTable::executableOf(pid_t pid) const {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink((root_ + "/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return {};
+    }
+    std::string executable(buffer, static_cast<std::size_t>(length));
+    // A program upgraded while it runs still is that program.
+    if (executable.size() > kDeleted.size() &&
+        executable.compare(executable.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+        executable.resize(executable.size() - kDeleted.size());
+    }
+    return executable;
+}
+
+std::vector<ProcessEntry> ProcessTable::list(uid_t uid) const {
     std::vector<ProcessEntry> entries;
-    for (const pid_t pid : pids) {
+    for (const pid_t pid : pids()) {
         struct stat info {};
         const std::string folder = root_ + "/" + std::to_string(pid);
         if (::stat(folder.c_str(), &info) != 0 || info.st_uid != uid) {

@@ -34,6 +34,11 @@ public:
     // Every process owned by `uid`, by rising PID; arguments and environment are left empty (read()
     // gives them for the few that matter).
     std::vector<ProcessEntry> list(uid_t uid) const;
+    // Every PID of the table, rising.
+    std::vector<pid_t> pids() const;
+    // The exe link of `pid` without a " (deleted)" suffix; "" when it cannot be read (another
+    // user's process, a kernel thread, a process gone).
+    std::string executableOf(pid_t pid) const;
     // Whether `pid` still runs as the process that started at `startTime` (absent, zombie or a
     // reused PID: no).
     bool isRunning(pid_t pid, std::uint64_t startTime) const;

@@ -104,29 +104,25 @@ std::vector<RunningApplicationPtr> RunningApplication::scan(const std::vector<Kn
                                                             const std::string& procRoot, uid_t uid,
                                                             const std::string& language) {
     const ProcessTable table(procRoot);
-    const std::vector<ProcessEntry> processes = table.list(uid);
-    std::map<pid_t, const ProcessEntry*> byPid;
-    for (const ProcessEntry& process : processes) {
-        byPid[process.pid] = &process;
-    }
     std::vector<RunningApplicationPtr> applications;
     std::map<std::string, std::pair<QString, QIcon>> looks;  // by desktop file, read once per scan
-    for (const ProcessEntry& process : processes) {
-        if (process.hasEnded() || process.executable.empty()) {
+    // One exe link per process first: only the few that run a known program are read further.
+    for (const pid_t pid : table.pids()) {
+        const std::string executable = table.executableOf(pid);
+        if (executable.empty()) {
             continue;
         }
         const auto program = std::find_if(programs.begin(), programs.end(),
-                                          [&](const KnownProgram& known) { return known.executable == process.executable; });
+                                          [&](const KnownProgram& known) { return known.executable == executable; });
         if (program == programs.end()) {
             continue;
         }
-        const auto parent = byPid.find(process.parentPid);
-        if (parent != byPid.end() && parent->second->executable == process.executable) {
-            continue;  // a helper of the program, not the program
-        }
-        const auto full = table.read(process.pid);
-        if (!full || full->startTime != process.startTime) {
+        const auto full = table.read(pid);
+        if (!full || full->hasEnded() || full->uid != uid) {
             continue;
+        }
+        if (table.executableOf(full->parentPid) == executable) {
+            continue;  // a helper of the program, not the program
         }
         auto application = std::make_shared<RunningApplication>(*full, *program, procRoot);
         auto look = looks.find(program->desktopFile);
