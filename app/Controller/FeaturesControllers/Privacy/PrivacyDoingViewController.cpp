@@ -295,8 +295,14 @@ void PrivacyDoingViewController::setView() {
         }
     }
     if (rightSelectAll) rightSelectAll->changeImage(false, rightSelectAllOn);
-    if (leftTableView) leftTableView->setVerticalScrollBar(new QVScrollerView());
-    if (rightOutlineView) rightOutlineView->setVerticalScrollBar(new QVScrollerView());
+    // Clear list backgrounds: the screen's colour shows through.
+    for (QAbstractScrollArea* list : {static_cast<QAbstractScrollArea*>(leftTableView.data()),
+                                      static_cast<QAbstractScrollArea*>(rightOutlineView.data())}) {
+        if (!list) continue;
+        list->setVerticalScrollBar(new QVScrollerView());
+        list->setAutoFillBackground(false);
+        list->viewport()->setAutoFillBackground(false);
+    }
     if (rescanBtn) {
         rescanBtn->setAttributedTitle(util.getAttributedString(
             LocalizationInfo::valueOf(QStringLiteral("Re-Scan")), ui.nsMyUI(QStringLiteral("Font#14"), QStringLiteral("MainTextColor")),

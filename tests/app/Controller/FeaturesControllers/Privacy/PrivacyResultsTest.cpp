@@ -356,3 +356,58 @@ TEST_F(PrivacyResultsTest, ALockedStoreLeavesCautionsThatNameNoPage) {
     EXPECT_EQ(report.find(home_.string()), std::string::npos);
     EXPECT_EQ(report.find("example"), std::string::npos) << "no visited host leaves the machine";
 }
+
+TEST_F(PrivacyTicksTest, BackRescanAndAnEmptyCleanAskFirstAndSendTheirRows) {
+    auto script = std::make_shared<kit::ScriptedAlertPresenter>();
+    kit::ScopedService<kit::AlertPresenter> installed(script);
+    done()->startDelay = 1ms;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int page;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Step> steps{
+        {"Back answered Cancel stays and sends nothing", [&] { script->enqueue(1001); doing()->backBtn->click(); }, 1, {}},
+        {"Clean with nothing ticked only records the click", [&] { doing()->cleanBtn->click(); }, 1, {"Privacy:ClickClean|"}},
+        {"Back confirmed goes home", [&] { script->enqueue(1000); doing()->backBtn->click(); }, 0, {"Privacy:Interrupt|"}},
+    };
+    std::size_t seen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        pump(200);
+        EXPECT_EQ(container_->selectedTabViewItemIndex(), step.page);
+        const auto sent = events();
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + std::ptrdiff_t(seen), sent.end()), step.rows);
+        seen = sent.size();
+    }
+    EXPECT_FALSE(QVPrivacyScanService::shared().isRunning()) << "Back starts no scan";
+    EXPECT_EQ(script->shown().size(), 2u);
+
+    // Re-Scan: back home and a new scan from there.
+    bool shown = false;
+    container_->transitionView(0, 1, [&](int) { shown = true; });
+    ASSERT_TRUE(pumpUntil([&] { return shown; }));
+    script->enqueue(1000);
+    doing()->rescanBtn->click();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto rows = events();
+        return std::find(rows.begin(), rows.end(), "Privacy:Start|") != rows.end();
+    }));
+    const auto rows = events();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Privacy:Rescan|"), rows.end());
+}
+
+TEST_F(PrivacyTicksTest, ResultsInTheDarkLook) {
+    const QImage light = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),
+                                          QStringLiteral("PrivacyDoingViewController-Light-ticks"));
+    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    doing()->updateView();
+    pump(300);
+    const QImage dark = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),
+                                         QStringLiteral("PrivacyDoingViewController-Dark-results"));
+    EXPECT_FALSE(screengrab::isOneFlatColour(dark));
+    EXPECT_LT(screengrab::meanLightness(dark) + 0.2, screengrab::meanLightness(light));
+    EXPECT_EQ(leftTitles(), (std::vector<std::string>{"Chrome", "Firefox"})) << "a restyle reloads the same rows";
+}
