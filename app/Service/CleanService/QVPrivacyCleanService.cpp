@@ -28,7 +28,8 @@ QVPrivacyCleanService& QVPrivacyCleanService::shared() {
 }
 
 QVPrivacyCleanService::QVPrivacyCleanService()
-    : queue_(platform::dispatch::makeSerialQueue("com.kelvra.privacy.clean")) {
+    : RootCleanService("Privacy CleaningSize: ", std::string("Privacy Clean")),
+      queue_(platform::dispatch::makeSerialQueue("com.kelvra.privacy.clean")) {
     using Engine = kelvra::PrivacyCleanService;
     cleanFunctions = {
         {"safari", [](const kelvra::CategoryInformationPtr& c) { return Engine::cleanSafari(c); }},
@@ -41,34 +42,18 @@ QVPrivacyCleanService::QVPrivacyCleanService()
     scanModels = [] { return QVPrivacyScanService::shared().categoryInformationModels; };
 }
 
-CleanProtocol* QVPrivacyCleanService::cleanDelegate() const {
-    if (delegateIsObject_ && !delegateObject_) {
-        return nullptr;
-    }
-    return delegate_;
-}
-
-void QVPrivacyCleanService::setCleanDelegate(CleanProtocol* delegate) {
-    delegate_ = delegate;
-    auto* object = dynamic_cast<QObject*>(delegate);
-    delegateIsObject_ = object != nullptr;
-    delegateObject_ = object;
-}
-
 void QVPrivacyCleanService::preClean() {
-    if (cleaning_) {
+    if (isCleaning()) {
         return;
     }
-    cleaningCategory.clear();
-    cleaningFiles.clear();
-    errorFiles.clear();
+    RootCleanService::preClean();
     cleanedFileCount = 0;
     totalCount = 0;
     doneCount = 0;
 }
 
 void QVPrivacyCleanService::setCleanData(std::vector<QVCategoryModelPtr> cleanData) {
-    if (cleaning_) {
+    if (isCleaning()) {
         return;
     }
     preClean();
@@ -85,66 +70,50 @@ void QVPrivacyCleanService::setCleanData(std::vector<QVCategoryModelPtr> cleanDa
             }
             for (const auto& record : kind->childrens) {
                 if (record && record->state == 1) {
-                    cleaningFiles.push_back(record);
+                    takeFile(record);
                 }
             }
         }
     }
+    logCleaningSize("setCleanData(cleanData:)");
 }
 
-void QVPrivacyCleanService::startClean() {
-    if (cleaning_) {
-        return;
-    }
-    cleaning_ = true;
-    featureProcessObject.emplace("Privacy Clean", "Clean", "Before", 0.0);
+void QVPrivacyCleanService::callEngine(std::shared_ptr<kelvra::CleanServiceProtocol> finishService) {
     totalCount = static_cast<std::int64_t>(cleaningCategory.size());
     doneCount = 0;
-    // The work and its order are fixed here; the queue reports each step back to the main queue.
+    // The work and its order are fixed here; a category no function cleans is passed over silently.
     std::vector<std::pair<kelvra::CategoryInformationPtr, CleanFunction>> work;
     for (const auto& category : cleaningCategory) {
         const std::string title = lowered(category->title);
         const auto found = std::find_if(cleanFunctions.begin(), cleanFunctions.end(),
                                         [&](const auto& entry) { return entry.first == title; });
-        // A category no function cleans is passed over without a report.
         work.emplace_back(category, found != cleanFunctions.end() ? found->second : CleanFunction());
     }
     const float total = static_cast<float>(totalCount);
-    queue_->async([this, work = std::move(work), total] {
-        auto main = platform::dispatch::mainQueue();
+    const auto categories = cleaningCategory;
+    queue_->async([finishService, work = std::move(work), total, categories] {
+        std::vector<kelvra::FileInformationPtr> failed;
         std::int64_t done = 0;
         for (const auto& [category, clean] : work) {
             if (!clean) {
                 continue;
             }
-            auto [status, failed] = clean(category);
+            auto [status, left] = clean(category);
+            if (status == kelvra::PrivacyCleanService::PrivacyDeleteEnum::Fail) {
+                failed.insert(failed.end(), left.begin(), left.end());
+            }
             ++done;
-            const float percent = static_cast<float>(done) / total * 100.0f;
-            const bool fail = status == kelvra::PrivacyCleanService::PrivacyDeleteEnum::Fail;
-            main->async([this, done, percent, fail, failed = std::move(failed)] {
-                if (fail) {
-                    errorFiles.insert(errorFiles.end(), failed.begin(), failed.end());
-                }
-                doneCount = done;
-                if (auto* delegate = cleanDelegate()) {
-                    delegate->cleanPercent(percent);
-                }
-            });
+            finishService->percent(static_cast<float>(done) / total);
         }
-        main->async([this] { finish(); });
+        finishService->allFinish(categories, 0, failed, failed.empty() ? 0 : 1, failed.empty() ? "" : "Error");
     });
 }
 
-void QVPrivacyCleanService::finish() {
-    if (!errorFiles.empty()) {
-        LOG_ERROR("Error");
-    }
-    if (auto* delegate = cleanDelegate()) {
-        delegate->cleanPercent(100.0f);
-    }
+void QVPrivacyCleanService::refreshAfterClean(const std::vector<kelvra::CategoryInformationPtr>& /*finishCategory*/) {
     cleanedFileCount = std::count_if(cleaningFiles.begin(), cleaningFiles.end(), [](const auto& record) {
         return record->deleteStatus == static_cast<std::int64_t>(kelvra::DeleteStatus::DeleteSuccess);
     });
+    doneCount = totalCount;
     for (const auto& model : scanModels ? scanModels() : std::vector<QVCategoryModelPtr>{}) {
         const auto& category = model ? model->categoryInformation : nullptr;
         if (!category) {
@@ -160,9 +129,5 @@ void QVPrivacyCleanService::finish() {
             left += static_cast<std::int64_t>(kind->childrens.size());
         }
         category->size = left;
-    }
-    cleaning_ = false;
-    if (auto* delegate = cleanDelegate()) {
-        delegate->cleanDone(false);
     }
 }
