@@ -319,6 +319,9 @@ TEST_F(PrivacyHomeTest, RealBrowsersAreAskedToQuitAndWaitedFor) {
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->hasEnded());
     EXPECT_FALSE(stubborn->waitEnd(0ms));
+    const fs::path log = home_ / ".local/share" / KELVRA_BUNDLE_ID / "Logs" / (std::string(KELVRA_BUNDLE_ID) + ".log");
+    EXPECT_TRUE(pumpUntil([&] { return privacytest::fileBytes(log).find("Fail to quit") != std::string::npos; }))
+        << "the browser that stayed is named in the log";
 
     // Close all ends the sheet once, whatever survives.
     tips()->quitAllButton->click();
