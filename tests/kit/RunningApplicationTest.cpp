@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,10 +218,19 @@ TEST_F(RealBrowserTest, ABrowserIgnoringTheQuitSignalKeepsRunning) {
 TEST_F(RealBrowserTest, OnADisplayTheWindowIsAskedToClose) {
     const fs::path xvfb = "/usr/bin/Xvfb";
     if (!fs::exists(xvfb)) GTEST_SKIP() << "Xvfb is not installed";
-    int display = 90 + static_cast<int>(::getpid() % 400);
-    testsupport::FakeBrowser server(xvfb, {":" + std::to_string(display), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    ASSERT_TRUE(testsupport::waitForFile("/tmp/.X11-unix/X" + std::to_string(display), 10s));
-    testsupport::ScopedEnv onDisplay("DISPLAY", ":" + std::to_string(display));
+    // The server picks a free display itself and writes its number once it listens.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    testsupport::FakeBrowser server(xvfb, {"-displayfd", std::to_string(pipeEnds[1]), "-nolisten", "tcp", "-screen", "0",
+                                           "640x480x24"});
+    ::close(pipeEnds[1]);
+    std::string number;
+    pollfd listening{pipeEnds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&listening, 1, 20000) > 0 && ::read(pipeEnds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeEnds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    testsupport::ScopedEnv onDisplay("DISPLAY", ":" + number);
     const fs::path ready = dir_.path() / "ready";
     testsupport::FakeBrowser browser(executable_, {"--window", "--ready", ready.string()});
     ASSERT_TRUE(testsupport::waitForFile(ready, 10s));
