@@ -270,7 +270,8 @@ void PrivacyDoneViewController::applyCleanDone() {
     }
     const QString count = QString::number(cleaner.cleanedFileCount) + QLatin1Char(' ') + LocalizationInfo::valueOf(QStringLiteral("Items"));
     if (cleanedLabel) {
-        cleanedLabel->setStringValue(count + QLatin1Char(' ') + LocalizationInfo::valueOf(QStringLiteral("Cleaned.")));
+        // The shared "Cleaned." text brings its own leading blank.
+        cleanedLabel->setStringValue(count + LocalizationInfo::valueOf(QStringLiteral("Cleaned.")));
         util.setDifferentColor(cleanedLabel, count, ui.nsMyUI(QStringLiteral("Font#14"), QStringLiteral("MainTextColor")),
                                ui.nsMyUI(QStringLiteral("Font#24"), QStringLiteral("MainTextHoverColor")));
         cleanedLabel->setAccessibleName(cleanedLabel->stringValue());
