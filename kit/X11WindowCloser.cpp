@@ -94,7 +94,10 @@ int X11WindowCloser::closeWindowsOf(pid_t pid) {
             }
         }
     }
-    xcb_flush(connection);
+    // A round trip: the server has handled the requests before the connection closes (a close
+    // right after a flush can drop them on a busy server).
+    Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return asked;
 }
