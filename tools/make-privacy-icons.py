@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the privacy feature's artwork into resources/bundle/: browser badges ("safari", "chrome",
-"firefox", "browser"), the kind icons named by the kind titles without blanks, "cleanCompleted" and
-"caution". Plain shapes of our own; no vendor logo. Run from the repository root."""
+"firefox", "browser"), the kind icons named by the kind titles without blanks, and
+"caution". The done screen shows the shared "cleanCompleted" picture of the other features. Plain shapes of our own; no vendor logo. Run from the repository root."""
 from pathlib import Path
 
 OUT = Path("resources/bundle")
@@ -47,11 +47,6 @@ def main():
         (OUT / f"{name}.svg").write_text(badge(colour, ring))
     for name, (colour, glyph) in KINDS.items():
         (OUT / f"{name}.svg").write_text(kind(colour, glyph))
-    # Shared with the other done screens: made only when no feature has made it yet.
-    if not (OUT / "cleanCompleted.svg").exists():
-        (OUT / "cleanCompleted.svg").write_text(svg(200, '<circle cx="100" cy="100" r="80" fill="#35b37e"/>'
-                                                         '<path d="M62 102l26 26 52-56" stroke="#ffffff" stroke-width="14" '
-                                                         'fill="none" stroke-linecap="round" stroke-linejoin="round"/>'))
     (OUT / "caution.svg").write_text(svg(24, '<path d="M12 2L23 21H1z" fill="#e8a317"/>'
                                              '<rect x="11" y="8" width="2" height="7" fill="#ffffff"/>'
                                              '<rect x="11" y="17" width="2" height="2" fill="#ffffff"/>'))

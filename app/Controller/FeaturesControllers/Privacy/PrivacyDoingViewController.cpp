@@ -6,8 +6,7 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyHomeViewController.h"
 #include "Service/CleanService/QVPrivacyCleanService.h"
 #include "Service/ScanService/QVPrivacyScanService.h"
-#include "Service/SessionEvent.h"
-#include "Service/SessionService.h"
+#include "Service/UsageEvent.h"
 #include "Util/LocalizationInfo.h"
 #include "Util/LogService.h"
 #include "Util/UIInfo.h"
@@ -21,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +38,18 @@ kit::PopUpButton* makeSortMenu(QWidget* parent, const QString& name) {
     return menu;
 }
 
+// A rounded frame around the Back button or the search field, as on the other results screens.
+QWidget* framed(QWidget* parent, const char* name, QWidget* content, int width) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFixedSize(width, 28);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(8, 2, 8, 2);
+    content->setParent(frame);
+    row->addWidget(content);
+    return frame;
+}
+
 QWidget* makeDoingView() {
     auto* view = new QWidget();
     view->setObjectName(kNib);
@@ -47,22 +59,14 @@ QWidget* makeDoingView() {
     column->setSpacing(10);
 
     auto* top = new QHBoxLayout();
-    auto* backFrame = new QWidget(view);
-    backFrame->setObjectName(QStringLiteral("backBtnView"));
-    backFrame->setFixedSize(70, 26);
-    auto* back = new kit::Button(backFrame);
+    auto* back = new kit::Button();
     back->setObjectName(QStringLiteral("backBtn"));
-    back->setGeometry(0, 0, 70, 26);
-    top->addWidget(backFrame);
+    top->addWidget(framed(view, "backBtnView", back, 90));
     top->addStretch(1);
-    auto* searchFrame = new QWidget(view);
-    searchFrame->setObjectName(QStringLiteral("searchView"));
-    searchFrame->setFixedSize(220, 26);
-    auto* search = new SearchTextField(searchFrame);
+    auto* search = new SearchTextField();
     search->setObjectName(QStringLiteral("searchInputTextField"));
-    search->setGeometry(8, 3, 204, 20);
     search->setEditable(true);
-    top->addWidget(searchFrame);
+    top->addWidget(framed(view, "searchView", search, 220));
     column->addLayout(top);
 
     auto* lists = new QHBoxLayout();
@@ -299,7 +303,9 @@ void PrivacyDoingViewController::setView() {
     for (QAbstractScrollArea* list : {static_cast<QAbstractScrollArea*>(leftTableView.data()),
                                       static_cast<QAbstractScrollArea*>(rightOutlineView.data())}) {
         if (!list) continue;
-        list->setVerticalScrollBar(new QVScrollerView());
+        if (!qobject_cast<QVScrollerView*>(list->verticalScrollBar())) {
+            list->setVerticalScrollBar(new QVScrollerView());
+        }
         list->setAutoFillBackground(false);
         list->viewport()->setAutoFillBackground(false);
     }
@@ -319,6 +325,15 @@ void PrivacyDoingViewController::setView() {
         searchInputTextField->setTextColor(ui.nsColor(QStringLiteral("MainTextColor")));
         searchInputTextField->setTextFont(ui.nsFont(QStringLiteral("Font#12")));
         searchInputTextField->setAlignment(kit::TextAlignment::Left);
+        searchInputTextField->setFocusPolicy(Qt::ClickFocus);
+        // The editor lies on the rounded frame: no box of its own, in either look.
+        if (auto* editor = searchInputTextField->findChild<QLineEdit*>()) {
+            editor->setFrame(false);
+            QPalette palette = editor->palette();
+            palette.setColor(QPalette::Base, Qt::transparent);
+            palette.setColor(QPalette::PlaceholderText, ui.nsColor(QStringLiteral("MainTextColor")));
+            editor->setPalette(palette);
+        }
     }
 }
 
@@ -580,9 +595,7 @@ void PrivacyDoingViewController::rightSortAction(kit::PopUpButton* sender) {
 }
 
 void PrivacyDoingViewController::sendEvent(const std::string& event, const std::string& info) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(app::SessionEvent(event, info));
-    }
+    app::addUsageEvent(app::SessionEvent(event, info));
 }
 
 void PrivacyDoingViewController::backAction() {

@@ -1,11 +1,9 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyDoneViewController.h"
 
-#include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyDoingViewController.h"
 #include "Service/CleanService/QVPrivacyCleanService.h"
-#include "Service/SessionEvent.h"
-#include "Service/SessionService.h"
+#include "Service/UsageEvent.h"
 #include "Service/SystemStatus/StorageInfoService.h"
 #include "Util/GifOC/GifOC.h"
 #include "Util/LocalizationInfo.h"
@@ -31,59 +29,78 @@ namespace {
 const QString kNib = QStringLiteral("PrivacyDone");
 
 QWidget* makeDoneView() {
-    auto* view = new QWidget();
-    view->setObjectName(kNib);
-    view->resize(780, 600);
-    auto* backFrame = new QWidget(view);
+    // One centred column, as the other features' done screens: picture, bar, then the result panel.
+    auto* root = new QWidget();
+    root->setObjectName(kNib);
+    root->resize(780, 600);
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(20, 16, 20, 40);
+    column->setSpacing(12);
+
+    auto* top = new QHBoxLayout();
+    auto* backFrame = new QWidget(root);
     backFrame->setObjectName(QStringLiteral("backButtonView"));
-    backFrame->setGeometry(20, 16, 70, 26);
+    backFrame->setFixedSize(90, 28);
+    auto* backRow = new QHBoxLayout(backFrame);
+    backRow->setContentsMargins(8, 2, 8, 2);
     auto* back = new kit::Button(backFrame);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setGeometry(0, 0, 70, 26);
+    backRow->addWidget(back);
+    top->addWidget(backFrame);
+    top->addStretch(1);
+    column->addLayout(top);
+    column->addStretch(1);
 
-    auto* row = new QHBoxLayout();
-    auto* outer = new QVBoxLayout(view);
-    outer->setContentsMargins(40, 60, 40, 40);
-    outer->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
-    auto* left = new QWidget(view);
+    auto* left = new QWidget(root);
     left->setObjectName(QStringLiteral("leftView"));
-    left->setFixedSize(280, 240);
+    left->setFixedSize(180, 180);
     auto* gif = new kit::GifView(left);
     gif->setObjectName(QStringLiteral("featureImageView"));
-    gif->setGeometry(10, 20, 260, 200);
-    gif->setScaledContents(true);
-    row->addWidget(left);
+    gif->setGeometry(0, 0, 180, 180);
+    gif->setAlignment(Qt::AlignCenter);
+    column->addWidget(left, 0, Qt::AlignHCenter);
 
-    auto* right = new QWidget(view);
-    right->setFixedSize(380, 240);
-    auto* detail = new QWidget(right);
+    auto* bar = new CustomProcessBar(root);
+    bar->setObjectName(QStringLiteral("processView"));
+    bar->setFixedSize(360, 12);
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+
+    auto* detail = new QWidget(root);
     detail->setObjectName(QStringLiteral("detailView"));
-    detail->setGeometry(0, 0, 380, 240);
-    auto* cleanup = new kit::TextField(detail);
-    cleanup->setObjectName(QStringLiteral("cleanupLabel"));
-    cleanup->setGeometry(0, 20, 380, 40);
-    auto* cleaned = new kit::TextField(detail);
-    cleaned->setObjectName(QStringLiteral("cleanedLabel"));
-    cleaned->setGeometry(0, 70, 340, 32);
+    auto* detailColumn = new QVBoxLayout(detail);
+    detailColumn->setSpacing(8);
+    const auto label = [detail](const char* name, int height) {
+        auto* field = new kit::TextField(detail);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setAlignment(kit::TextAlignment::Center);
+        field->setMinimumHeight(height);
+        return field;
+    };
+    detailColumn->addWidget(label("cleanupLabel", 44));
+    // The caution button sits right after the result line, which stays centred.
+    auto* cleanedRow = new QHBoxLayout();
+    cleanedRow->setSpacing(6);
+    cleanedRow->addStretch(1);
+    cleanedRow->addSpacing(30);
+    cleanedRow->addWidget(label("cleanedLabel", 34));
     auto* caution = new kit::Button(detail);
     caution->setObjectName(QStringLiteral("cautionButton"));
-    caution->setGeometry(344, 74, 24, 24);
-    auto* available = new kit::TextField(detail);
-    available->setObjectName(QStringLiteral("availableLabel"));
-    available->setGeometry(0, 108, 380, 22);
-    auto* review = new kit::TextField(detail);
-    review->setObjectName(QStringLiteral("reviewLabel"));
-    review->setGeometry(0, 140, 380, 22);
-    auto* reviewButton = new StartButton(detail);
-    reviewButton->setObjectName(QStringLiteral("reviewButton"));
-    reviewButton->setGeometry(0, 176, 120, 36);
-    auto* bar = new CustomProcessBar(right);
-    bar->setObjectName(QStringLiteral("processView"));
-    bar->setGeometry(0, 114, 300, 12);
-    row->addWidget(right);
-    return view;
+    caution->setFixedSize(24, 24);
+    cleanedRow->addWidget(caution, 0, Qt::AlignVCenter);
+    QSizePolicy keep = caution->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    caution->setSizePolicy(keep);
+    cleanedRow->addStretch(1);
+    detailColumn->addLayout(cleanedRow);
+    detailColumn->addWidget(label("availableLabel", 20));
+    detailColumn->addWidget(label("reviewLabel", 20));
+    auto* review = new StartButton(detail);
+    review->setObjectName(QStringLiteral("reviewButton"));
+    review->setFixedSize(140, 36);
+    detailColumn->addWidget(review, 0, Qt::AlignHCenter);
+    column->addWidget(detail);
+    column->addStretch(2);
+    return root;
 }
 
 std::shared_ptr<kit::GifImage> gifNamed(const QString& name) {
@@ -112,6 +129,7 @@ void PrivacyDoneViewController::loadView() {
     QWidget* root = view();
     backButtonView = kit::findOutlet<QWidget>(root, QStringLiteral("backButtonView"));
     backButton = kit::findOutlet<kit::Button>(root, QStringLiteral("backButton"));
+    leftView = kit::findOutlet<QWidget>(root, QStringLiteral("leftView"));
     featureImageView = kit::findOutlet<kit::GifView>(root, QStringLiteral("featureImageView"));
     detailView = kit::findOutlet<QWidget>(root, QStringLiteral("detailView"));
     cleanupLabel = kit::findOutlet<kit::TextField>(root, QStringLiteral("cleanupLabel"));
@@ -170,7 +188,7 @@ void PrivacyDoneViewController::setView() {
     if (reviewLabel) {
         reviewLabel->setAttributedStringValue(util.getAttributedString(
             LocalizationInfo::valueOf(QStringLiteral("Look up remaining items and free up more space.")), text14,
-            kit::TextAlignment::Left));
+            kit::TextAlignment::Center));
     }
     if (reviewButton) {
         reviewButton->setTitle(LocalizationInfo::valueOf(QStringLiteral("Review")));
@@ -192,7 +210,7 @@ void PrivacyDoneViewController::setView() {
     if (cleanupLabel) {
         cleanupLabel->setAttributedStringValue(util.getAttributedString(
             LocalizationInfo::valueOf(QStringLiteral("Cleanup Completed")),
-            ui.nsMyUI(QStringLiteral("Font#30"), QStringLiteral("MainTextColor")), kit::TextAlignment::Left));
+            ui.nsMyUI(QStringLiteral("Font#30"), QStringLiteral("MainTextColor")), kit::TextAlignment::Center));
     }
     if (processView) {
         processView->initial(6, ui.nsColor(QStringLiteral("RamColor")), ui.nsColor(QStringLiteral("ProcessBarBackgroundColor")));
@@ -266,12 +284,13 @@ void PrivacyDoneViewController::applyCleanDone() {
     auto& ui = UIInfo::defaults();
     if (featureImageView) {
         featureImageView->stop();
-        featureImageView->setPixmap(kit::Image::named(QStringLiteral("cleanCompleted")).pixmap(QSize(200, 200)));
+        featureImageView->setPixmap(kit::Image::named(QStringLiteral("cleanCompleted")).pixmap(QSize(180, 180)));
     }
     const QString count = QString::number(cleaner.cleanedFileCount) + QLatin1Char(' ') + LocalizationInfo::valueOf(QStringLiteral("Items"));
     if (cleanedLabel) {
-        // The shared "Cleaned." text brings its own leading blank.
-        cleanedLabel->setStringValue(count + LocalizationInfo::valueOf(QStringLiteral("Cleaned.")));
+        // One blank between the parts, whether or not a table's text brings its own.
+        cleanedLabel->setStringValue(count + QLatin1Char(' ') +
+                                     LocalizationInfo::valueOf(QStringLiteral("Cleaned.")).trimmed());
         util.setDifferentColor(cleanedLabel, count, ui.nsMyUI(QStringLiteral("Font#14"), QStringLiteral("MainTextColor")),
                                ui.nsMyUI(QStringLiteral("Font#24"), QStringLiteral("MainTextHoverColor")));
         cleanedLabel->setAccessibleName(cleanedLabel->stringValue());
@@ -280,7 +299,7 @@ void PrivacyDoneViewController::applyCleanDone() {
         QString line = LocalizationInfo::valueOf(QStringLiteral("### available on your disk drive now."));
         line.replace(QStringLiteral("###"), QString::fromStdString(app::StorageInfoService::getStorageInfo()));
         availableLabel->setAttributedStringValue(util.getAttributedString(
-            line, ui.nsMyUI(QStringLiteral("Font#14"), QStringLiteral("MainTextColor")), kit::TextAlignment::Left));
+            line, ui.nsMyUI(QStringLiteral("Font#14"), QStringLiteral("MainTextColor")), kit::TextAlignment::Center));
     }
     if (detailView) detailView->show();
     if (processView) processView->hide();
@@ -294,18 +313,12 @@ void PrivacyDoneViewController::applyCleanDone() {
             lines.join(QStringLiteral(": ") + LocalizationInfo::valueOf(QStringLiteral("delete manually")) + QStringLiteral("\n\n"));
         report = failureReport(failed);
     }
-    sendEvent("Privacy:CleanSuccess", report, std::to_string(cleaner.cleanedFileCount));
-}
-
-void PrivacyDoneViewController::sendEvent(const std::string& event, const std::string& info, const std::string& info1) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(app::SessionEvent(event, info, info1));
-    }
+    app::addUsageEvent(app::SessionEvent("Privacy:CleanSuccess", report, std::to_string(cleaner.cleanedFileCount)));
 }
 
 void PrivacyDoneViewController::reviewAction() {
     if (QVPrivacyCleanService::shared().isCleaning()) return;
-    sendEvent("Privacy:Review");
+    app::addUsageEvent(app::SessionEvent("Privacy:Review"));
     if (auto* tab = tabViewController()) {
         QPointer<PrivacyDoneViewController> self(this);
         tab->transitionView(2, 1, [self](int) {
@@ -316,7 +329,7 @@ void PrivacyDoneViewController::reviewAction() {
 
 void PrivacyDoneViewController::backAction() {
     if (QVPrivacyCleanService::shared().isCleaning()) return;
-    sendEvent("Privacy:GetBackHome");
+    app::addUsageEvent(app::SessionEvent("Privacy:GetBackHome"));
     if (auto* tab = tabViewController()) tab->transitionView(2, 0, [](int) {});
 }
 

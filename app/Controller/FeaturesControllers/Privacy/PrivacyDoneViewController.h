@@ -32,6 +32,7 @@ public:
     explicit PrivacyDoneViewController(QObject* parent = nullptr);
 
     QPointer<QWidget> backButtonView;
+    QPointer<QWidget> leftView;
     QPointer<kit::Button> backButton;
     QPointer<kit::GifView> featureImageView;
     QPointer<QWidget> detailView;
@@ -77,7 +78,6 @@ public:
 
 private:
     void applyCleanDone();
-    void sendEvent(const std::string& event, const std::string& info = "", const std::string& info1 = "");
 
     bool looked_ = false;
     QPointer<FeaturesTabViewController> tab_;

@@ -6,8 +6,7 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacySheetWindow.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyTipsViewController.h"
 #include "Service/PermissionService.h"
-#include "Service/SessionEvent.h"
-#include "Service/SessionService.h"
+#include "Service/UsageEvent.h"
 #include "Service/ScanService/QVPrivacyScanService.h"
 #include "Util/GifOC/GifOC.h"
 #include "Util/LocalizationInfo.h"
@@ -58,7 +57,7 @@ QWidget* makeHomeView() {
     layout->addSpacing(24);
     auto* scan = new StartButton(view);
     scan->setObjectName(QStringLiteral("scanButton"));
-    scan->setFixedSize(180, 48);
+    scan->setFixedSize(200, 48);
     layout->addWidget(scan, 0, Qt::AlignHCenter);
     auto* process = new QWidget(view);
     process->setObjectName(QStringLiteral("processView"));
@@ -327,9 +326,7 @@ void PrivacyHomeViewController::startScan() {
 }
 
 void PrivacyHomeViewController::sendEvent(const std::string& event, const std::string& info) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(app::SessionEvent(event, info));
-    }
+    app::addUsageEvent(app::SessionEvent(event, info));
 }
 
 void PrivacyHomeViewController::beforeScan() {

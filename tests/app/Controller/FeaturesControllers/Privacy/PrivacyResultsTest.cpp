@@ -9,6 +9,7 @@
 #include "View/CategoryInfoCellView.h"
 #include "View/DetailInfoCellView.h"
 #include "kit/AlertPresenter.h"
+#include "kit/Image.h"
 
 #include <sqlite3.h>
 
@@ -277,6 +278,12 @@ TEST_F(PrivacyResultsTest, ScanTickCleanOnAFixtureHome) {
     const QString expected = QString::number(ticked) + QStringLiteral(" Items Cleaned.");
     EXPECT_EQ(done()->cleanedLabel->stringValue(), expected);
     EXPECT_FALSE(done()->cautionButton->isVisible());
+    // The completion picture is the one the other done screens show, drawn at its own proportions.
+    const QImage shared = kit::Image::named(QStringLiteral("cleanCompleted")).pixmap(QSize(180, 180)).toImage();
+    ASSERT_FALSE(shared.isNull());
+    EXPECT_EQ(done()->featureImageView->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              shared.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_FALSE(done()->featureImageView->hasScaledContents());
     const QImage finished = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),
                                              QStringLiteral("PrivacyDoneViewController-Light-done"));
     EXPECT_FALSE(screengrab::isOneFlatColour(finished));
@@ -331,6 +338,11 @@ TEST_F(PrivacyResultsTest, ALockedStoreLeavesCautionsThatNameNoPage) {
     kelvra::PrivacyCleanService::setBusyTimeout(std::chrono::milliseconds(5000));
 
     EXPECT_TRUE(done()->cautionButton->isVisible());
+    // The caution sits right after the result line, on its height.
+    const QRect line = done()->cleanedLabel->geometry();
+    const QRect mark = done()->cautionButton->geometry();
+    EXPECT_GE(mark.left(), line.right());
+    EXPECT_TRUE(line.contains(QPoint(line.center().x(), mark.center().y())));
     const QString popover = done()->tipsViewController()->info;
     EXPECT_TRUE(popover.contains(LocalizationInfo::valueOf(QStringLiteral("Visit History")) + QStringLiteral(": ")));
     // A downloaded file by its path; a row of a store by its kind and title, never by the store's
