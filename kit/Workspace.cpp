@@ -9,11 +9,25 @@
 
 #include "kit/UrlOpener.h"
 
+#include <unistd.h>
+
 namespace kit {
 
 Workspace& Workspace::shared() {
     static Workspace* instance = new Workspace();
     return *instance;
+}
+
+std::vector<RunningApplicationPtr> Workspace::runningApplications() const {
+    if (runningApplications_) {
+        return runningApplications_();
+    }
+    return RunningApplication::scan(RunningApplication::browserPrograms(), "/proc", ::getuid(), preferredLanguage_);
+}
+
+Workspace::RunningApplicationsProvider Workspace::setRunningApplicationsProvider(RunningApplicationsProvider provider) {
+    std::swap(runningApplications_, provider);
+    return provider;
 }
 
 bool Workspace::isOpenableScheme(const QUrl& url) {

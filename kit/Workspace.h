@@ -7,6 +7,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/RunningApplication.h"
 
 namespace kit {
 
@@ -31,9 +36,20 @@ public:
 
     void setRevealTimeout(std::chrono::milliseconds timeout) { revealTimeout_ = timeout; }
 
+    // This user's running browsers, read afresh on every call, by rising PID.
+    using RunningApplicationsProvider = std::function<std::vector<RunningApplicationPtr>()>;
+    std::vector<RunningApplicationPtr> runningApplications() const;
+    // Replaces the query (tests script it); an empty provider restores the real one. Returns the
+    // previous provider.
+    RunningApplicationsProvider setRunningApplicationsProvider(RunningApplicationsProvider provider);
+    // The interface language whose desktop-entry names are preferred ("de").
+    void setPreferredLanguage(std::string language) { preferredLanguage_ = std::move(language); }
+
 private:
     Workspace() = default;
     std::chrono::milliseconds revealTimeout_{3000};
+    RunningApplicationsProvider runningApplications_;
+    std::string preferredLanguage_;
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderStoryboard.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesStoryboard.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
+#include "Controller/FeaturesControllers/Privacy/PrivacyStoryboard.h"
 #include "Controller/FeaturesControllers/ToolkitViewController.h"
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
@@ -36,6 +37,7 @@ MainViewController* makeMainViewController() {
 void registerMainStoryboard() {
     kit::Builder& builder = kit::Builder::shared();
     registerSystemScanStoryboard();
+    registerPrivacyStoryboard();
     registerLargeAndOldFilesStoryboard();
     registerDuplicateFinderStoryboard();
     // The toolkit page opens its tools from their own entries.
