@@ -374,7 +374,6 @@ TEXTS = {
                             "pl": "Zakończ Kelvra Virezar", "ru": "Завершить Kelvra Virezar",
                             "pt-PT": "Sair do Kelvra Virezar", "pt": "Sair do Kelvra Virezar"},
 
-    "fda tutorial": {code: "https://www.kelvra.com/virezar/help/full-disk-access/" for code in CODES},
     "fda_steps": {code: "How to give Kelvra Virezar access:" for code in CODES},
     "fda_first_step": {code: "1. Open the guide to granting access." for code in CODES},
     "fda_open_system_preferences": {code: "Open Guide" for code in CODES},

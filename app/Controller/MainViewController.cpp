@@ -2,10 +2,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
-#if __has_include("Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h")
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
-#define KELVRA_HAS_SYSTEM_SCAN_HOME 1
-#endif
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -284,15 +281,11 @@ void MainViewController::routedAction(int target) {
         return;
     }
     kit::ViewController* home = screens->childViewControllers().front();
-#ifdef KELVRA_HAS_SYSTEM_SCAN_HOME
     if (target == 0) {
         if (auto* systemScan = qobject_cast<SystemScanViewController*>(home)) {
             // The Home screen guards its own start while a scan already runs.
             systemScan->startScan(false);
         }
     }
-#else
-    (void)home;
-#endif
     // The uninstaller's Home screen needs nothing more: showing it is the whole action.
 }

@@ -277,7 +277,9 @@ TEST_F(MainWindowTest, TitleBarMenuActsThroughTheRunningDelegateAndOffersOnlyExi
     auto opener = std::make_shared<kit::RecordingUrlOpener>();
     kit::ScopedService<kit::UrlOpener> guard(opener);
     const auto shippedPreferences = AppDelegate::preferenceWindow;
+    const auto shippedFeedback = AppDelegate::feedbackWindow;
     AppDelegate::preferenceWindow = nullptr;
+    AppDelegate::feedbackWindow = nullptr;
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
     MainViewController* content = show();
@@ -310,7 +312,7 @@ TEST_F(MainWindowTest, TitleBarMenuActsThroughTheRunningDelegateAndOffersOnlyExi
     EXPECT_EQ(preferences, 1);
     EXPECT_EQ(feedback, 1);
     AppDelegate::preferenceWindow = shippedPreferences;
-    AppDelegate::feedbackWindow = nullptr;
+    AppDelegate::feedbackWindow = shippedFeedback;
     ASSERT_TRUE(server_.waitForRequests(3));
     std::vector<std::string> events;
     for (const auto& request : server_.requests()) {
