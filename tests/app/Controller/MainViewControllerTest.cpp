@@ -2,6 +2,9 @@
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
 
 #include "../Util/LoopbackServer.h"
 #include "AppDelegate/AppDelegate.h"
@@ -15,6 +18,7 @@
 #include "Util/UIInfo.h"
 #include "View/FeatureCellView.h"
 #include "View/ImageHoverButton.h"
+#include "kit/Builder.h"
 #include "kit/Image.h"
 #include "kit/UrlOpener.h"
 #include "kit/MainQueuePump.h"
@@ -356,9 +360,84 @@ std::string logText(const std::filesystem::path& data) {
     return text.str();
 }
 
+// The system junk Home screen recording its starts instead of scanning, with whether the feature
+// was on show, settled, at that moment.
+class RecordingSystemScan : public SystemScanViewController {
+public:
+    struct Start {
+        bool isFromMain;
+        bool featureSettled;
+    };
+    std::function<bool()> featureSettled;
+    std::vector<Start> starts;
+    void startScan(bool isFromMain) override { starts.push_back({isFromMain, featureSettled && featureSettled()}); }
+};
+
+// Puts a recording Home screen into the system junk feature of the main windows made while it
+// lives; the shipped feature comes back afterwards.
+class RecordingSystemScanFeature {
+public:
+    RecordingSystemScanFeature() {
+        registerMainStoryboard();
+        kit::Builder::shared().registerController(QStringLiteral("Vantor Scan"), [this] {
+            auto* container = new FeaturesTabViewController();
+            home = new RecordingSystemScan();
+            container->addChildViewController(home);
+            return container;
+        });
+    }
+    ~RecordingSystemScanFeature() {
+        kit::Builder::shared().unregister(QStringLiteral("Vantor Scan"));
+        registerSystemScanStoryboard();
+    }
+    QPointer<RecordingSystemScan> home;
+};
+
 }  // namespace
 
+TEST_F(MainWindowTest, RouterStartsTheSystemJunkScanAtOnceWhenShownAndAfterTheSlideOtherwise) {
+    RecordingSystemScanFeature feature;
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    ASSERT_FALSE(feature.home.isNull());
+    feature.home->featureSettled = [content] {
+        return content->featuresObject->selectedIndex == 0 && !content->tabController->isTransitioning() &&
+               content->tabController->selectedTabViewItemIndex() == 0;
+    };
+
+    // Already on show: the start is part of the routing call itself.
+    content->router("vantorscan");
+    ASSERT_EQ(feature.home->starts.size(), 1u);
+    EXPECT_FALSE(feature.home->starts[0].isFromMain);
+    EXPECT_TRUE(feature.home->starts[0].featureSettled);
+
+    // From another feature: nothing until the slide has ended, then exactly one start.
+    content->cellDidClicked(3);
+    ASSERT_TRUE(pumpUntil([&] {
+        return content->featuresObject->selectedIndex == 3 && !content->tabController->isTransitioning();
+    }));
+    feature.home->starts.clear();
+    content->router("vantorscan");
+    EXPECT_TRUE(feature.home->starts.empty());
+    ASSERT_TRUE(pumpUntil([&] { return !feature.home->starts.empty(); }));
+    pumpUntil([] { return false; }, 100);
+    ASSERT_EQ(feature.home->starts.size(), 1u);
+    EXPECT_FALSE(feature.home->starts[0].isFromMain);
+    EXPECT_TRUE(feature.home->starts[0].featureSettled);
+
+    // Queries that name no scan start nothing.
+    feature.home->starts.clear();
+    for (const char* query : {"Vantorscan", "a=1&uninstaller=x", ""}) {
+        content->router(query);
+    }
+    pumpUntil([&] { return !content->tabController->isTransitioning() && content->selectedFeatureIndex == 3; });
+    pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(feature.home->starts.empty());
+}
+
 TEST_F(MainWindowTest, RouterShowsOnlyTheFeaturesItsQueriesNameAndLogsOnlyThose) {
+    // The scan the routed "vantorscan" starts is recorded, not run.
+    RecordingSystemScanFeature feature;
     MainViewController* content = show();
     ASSERT_NE(content, nullptr);
     content->cellDidClicked(1);
