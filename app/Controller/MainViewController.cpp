@@ -273,10 +273,12 @@ void MainViewController::routedAction(int target) {
     if (target < 0 || target >= static_cast<int>(features.size())) {
         return;
     }
+    // A feature's page is its screens' container, or holds that container as its first child.
     kit::ViewController* container = features[static_cast<size_t>(target)];
-    auto* screens = container->childViewControllers().empty()
-                        ? nullptr
-                        : qobject_cast<FeaturesTabViewController*>(container->childViewControllers().front());
+    auto* screens = qobject_cast<FeaturesTabViewController*>(container);
+    if (!screens && !container->childViewControllers().empty()) {
+        screens = qobject_cast<FeaturesTabViewController*>(container->childViewControllers().front());
+    }
     if (!screens || screens->childViewControllers().empty()) {
         return;
     }
