@@ -389,12 +389,14 @@ TEST_F(SystemJunkFeatureTest, TheShippedGuideIsTheAccessWindowAndItsUserCloseSta
     ASSERT_TRUE(pumpUntil([&] { return guide->isVisible(); }));
     EXPECT_FALSE(driver.isRunning()) << "the scan waits for the guide";
 
-    guide->close();  // the user's close
-    pump();
-    EXPECT_TRUE(driver.isRunning());
-    ASSERT_TRUE(pumpUntil([&] { return homeScreen->isProcessing; }));
-    homeScreen->smartScanButton->click();  // "Cancel"
-    ASSERT_TRUE(pumpUntil([&] { return !homeScreen->isProcessing; }, 30000));
+    EXPECT_TRUE(rowsByEvent()["VantorScan:Start"].empty());
+
+    guide->close();  // the user's close: one scan, started from the Home screen
+    ASSERT_TRUE(pumpUntil([&] { return !rowsByEvent()["VantorScan:Start"].empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !driver.isRunning() && !homeScreen->isProcessing; }, 30000));
+    const auto starts = rowsByEvent()["VantorScan:Start"];
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["eventInfo"], "Main");
 }
 
 TEST_F(SystemJunkFeatureTest, ResultsTickSearchAndRefuseACleanOfNothing) {
