@@ -352,6 +352,36 @@ TEXTS = {
     "privacy_policy_first_button": {code: "Read Privacy Policy" for code in CODES},
     "privacy_policy_second_button": {code: "Agree" for code in CODES},
     "privacy_policy_third_button": {code: "Quit" for code in CODES},
+    "Product Page": {"ja": "製品ページ", "fr": "Page du produit", "es": "Página del producto", "de": "Produktseite",
+                     "zh-Hant": "產品頁面", "zh-Hans": "产品页面", "it": "Pagina del prodotto", "ko": "제품 페이지",
+                     "nl": "Productpagina", "pl": "Strona produktu", "ru": "Страница продукта",
+                     "pt-PT": "Página do produto", "pt": "Página do produto"},
+    "Home Page": {"ja": "ホームページ", "fr": "Page d'accueil", "es": "Página de inicio", "de": "Startseite",
+                  "zh-Hant": "首頁", "zh-Hans": "主页", "it": "Pagina iniziale", "ko": "홈페이지", "nl": "Startpagina",
+                  "pl": "Strona główna", "ru": "Домашняя страница", "pt-PT": "Página inicial", "pt": "Página inicial"},
+    "Help": {"ja": "ヘルプ", "fr": "Aide", "es": "Ayuda", "de": "Hilfe", "zh-Hant": "說明", "zh-Hans": "帮助",
+             "it": "Aiuto", "ko": "도움말", "nl": "Help", "pl": "Pomoc", "ru": "Справка", "pt-PT": "Ajuda",
+             "pt": "Ajuda"},
+    "Privacy Policy": {"ja": "プライバシーポリシー", "fr": "Politique de confidentialité",
+                       "es": "Política de privacidad", "de": "Datenschutzerklärung", "zh-Hant": "隱私權政策",
+                       "zh-Hans": "隐私政策", "it": "Informativa sulla privacy", "ko": "개인정보 처리방침",
+                       "nl": "Privacybeleid", "pl": "Polityka prywatności", "ru": "Политика конфиденциальности",
+                       "pt-PT": "Política de privacidade", "pt": "Política de privacidade"},
+    "Quit Kelvra Virezar": {"ja": "Kelvra Virezar を終了", "fr": "Quitter Kelvra Virezar",
+                            "es": "Salir de Kelvra Virezar", "de": "Kelvra Virezar beenden",
+                            "zh-Hant": "結束 Kelvra Virezar", "zh-Hans": "退出 Kelvra Virezar",
+                            "it": "Esci da Kelvra Virezar", "ko": "Kelvra Virezar 종료", "nl": "Stop Kelvra Virezar",
+                            "pl": "Zakończ Kelvra Virezar", "ru": "Завершить Kelvra Virezar",
+                            "pt-PT": "Sair do Kelvra Virezar", "pt": "Sair do Kelvra Virezar"},
+
+    "fda_steps": {code: "How to give Kelvra Virezar access:" for code in CODES},
+    "fda_first_step": {code: "1. Open the guide to granting access." for code in CODES},
+    "fda_open_system_preferences": {code: "Open Guide" for code in CODES},
+    "fda_second_step": {code: "2. Give your account read access to the protected files the guide names."
+                        for code in CODES},
+    "fda_third_step": {code: "3. Where the guide asks for the application, drag its icon from here."
+                       for code in CODES},
+    "fda_drag": {code: "Kelvra Virezar" for code in CODES},
 
 }
 

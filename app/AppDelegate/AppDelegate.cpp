@@ -1,7 +1,11 @@
 #include "AppDelegate/AppDelegate.h"
 
+#include "AppDelegate/URLDelivery.h"
+#include "Controller/MainViewController.h"
+#include "Controller/MainWindowController.h"
 #include "Controller/PreferenceControllers/PreferenceWindowController.h"
 #include "Controller/OtherControllers/FeedbackWindowController.h"
+#include "Service/MenuService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -12,10 +16,12 @@
 #include "Util/UIUtil.h"
 #include "kit/MainQueuePump.h"
 #include "kit/Workspace.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/MachineIdentifier.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -40,7 +46,19 @@ void AppDelegate::addEvent(const app::SessionEvent& event) {
     }
 }
 
+std::function<void()> AppDelegate::preferenceWindow = [] { PreferenceWindowController::showWindow(); };
+std::function<void()> AppDelegate::feedbackWindow = [] { FeedbackWindowController::showWindow(); };
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    if (current == this) {
+        current = nullptr;
+    }
+}
+
 void AppDelegate::applicationWillFinishLaunching() {
+    current = this;
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     // Engine completions and progress arrive on the main dispatch queue; without the pump they
     // would wait forever.
@@ -58,13 +76,21 @@ void AppDelegate::initService() {
     if (!sessionService) {
         sessionService = std::make_shared<app::SessionService>(
             platform::foundation::MachineIdentifier::current(), "KcrEvent");
-        sessionService->createSession();
+        if (sessionService->createSession() && menuAppServiceTask) {
+            platform::dispatch::globalQueue(platform::dispatch::QoS::Default)->async(
+                [task = menuAppServiceTask] { task(); });
+        }
     }
     SwitchThemeUtil::initUserTheme();
     SwitchLanguageUtil::initUserLanguage();
 }
 
+void AppDelegate::menuAppService() {
+    MenuService::default_().startUpCheck();
+}
+
 void AppDelegate::applicationShouldTerminate() {
+    isTerminating = true;
     if (terminated_) {
         return;
     }
@@ -75,8 +101,57 @@ void AppDelegate::applicationShouldTerminate() {
     }
 }
 
+void AppDelegate::applicationWillTerminate() {
+    if (urlDelivery_) {
+        urlDelivery_->close();
+    }
+}
+
+bool AppDelegate::listenForURLs() {
+    if (!urlDelivery_) {
+        urlDelivery_ = std::make_unique<URLDelivery>();
+        QObject::connect(urlDelivery_.get(), &URLDelivery::urlReceived, urlDelivery_.get(),
+                         [this](const QString& url) {
+                             // As a second launch would, the window comes forward; the handler itself never
+                             // activates anything.
+                             MainWindowController::showWindow();
+                             handleGetURLEvent(url);
+                         });
+    }
+    return urlDelivery_->listen();
+}
+
+QString AppDelegate::urlArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments[i], QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("kelvra") || scheme == QLatin1String("tarnivox"))) {
+            return arguments[i];
+        }
+    }
+    return {};
+}
+
+void AppDelegate::handleGetURLEvent(const QString& directObject) {
+    if (directObject.isEmpty()) {
+        return;
+    }
+    const QUrl url(directObject, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return;
+    }
+    if (controller) {
+        controller->router(url.query(QUrl::FullyEncoded));
+    }
+}
+
 void AppDelegate::terminate() {
+    isTerminating = true;
     QCoreApplication::quit();
+}
+
+void AppDelegate::mainWindowWillClose() {
+    isTerminating = true;
 }
 
 void AppDelegate::quitOnSignals() {
@@ -109,6 +184,50 @@ void AppDelegate::openPage(const char* event, const char* eventInfo, const char*
     kit::Workspace::shared().openURL(url);
 }
 
+void AppDelegate::preferenceAction() {
+    addEvent(app::SessionEvent("Preference:Open"));
+    if (preferenceWindow) {
+        preferenceWindow();
+    }
+}
+
+void AppDelegate::feedbackAction() {
+    addEvent(app::SessionEvent("Feedback:Open", "TopBar"));
+    if (feedbackWindow) {
+        feedbackWindow();
+    }
+}
+
+std::vector<AppDelegate::MenuItem> AppDelegate::mainMenuItems() {
+    using Action = void (AppDelegate::*)();
+    const auto through = [](Action action) {
+        return [action] {
+            if (current) {
+                (current->*action)();
+            }
+        };
+    };
+    std::vector<MenuItem> items;
+    if (preferenceWindow) {
+        items.push_back({LocalizationInfo::valueOf("Preferences"), through(&AppDelegate::preferenceAction),
+                         QStringLiteral("Ctrl+,")});
+    }
+    if (feedbackWindow) {
+        items.push_back({LocalizationInfo::valueOf("Send Feedback"), through(&AppDelegate::feedbackAction), {}});
+    }
+    if (!items.empty()) {
+        items.push_back({});
+    }
+    items.push_back({LocalizationInfo::valueOf("Product Page"), through(&AppDelegate::productPageAction), {}});
+    items.push_back({LocalizationInfo::valueOf("Home Page"), through(&AppDelegate::homePageAction), {}});
+    items.push_back({LocalizationInfo::valueOf("Help"), through(&AppDelegate::helpAction), QStringLiteral("F1")});
+    items.push_back({LocalizationInfo::valueOf("Support Center"), through(&AppDelegate::supportAction), {}});
+    items.push_back({LocalizationInfo::valueOf("Privacy Policy"), through(&AppDelegate::showPrivacyPolicy), {}});
+    items.push_back({});
+    items.push_back({LocalizationInfo::valueOf("Quit Kelvra Virezar"), [] { terminate(); }, QStringLiteral("Ctrl+Q")});
+    return items;
+}
+
 void AppDelegate::productPageAction() {
     openPage("WebPage:OpenProductPage", "", "productPage", "productPageAction(_:)",
              "ProductPage link can not open: ");
@@ -125,18 +244,6 @@ void AppDelegate::helpAction() {
 void AppDelegate::supportAction() {
     openPage("WebPage:OpenSupportPage", "TopBar", "supportPage", "supportAction(_:)",
              "SupportPage link can not open: ");
-}
-
-void AppDelegate::preferenceAction() {
-    if (sessionService) {
-        sessionService->addEvent(app::SessionEvent("Preference:Open"));
-    }
-    PreferenceWindowController::showWindow();
-}
-
-void AppDelegate::feedbackAction() {
-    addEvent(app::SessionEvent("Feedback:Open", "TopBar"));
-    FeedbackWindowController::showWindow();
 }
 
 void AppDelegate::showPrivacyPolicy() {

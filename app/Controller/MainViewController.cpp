@@ -1,23 +1,30 @@
 #include "Controller/MainViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
+#include "Util/LogService.h"
 #include "Util/SettingInfo.h"
 #include "Util/UIInfo.h"
 #include "Util/UIUtil.h"
 #include "View/FeatureCellView.h"
+#include "View/ImageHoverButton.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kTopHeight = 40;
 constexpr int kSideWidth = 180;
+constexpr int kMenuButtonSize = 24;
 
 }  // namespace
 
@@ -49,7 +56,16 @@ void MainViewController::loadView() {
     titleRow->setContentsMargins(80, 0, 16, 0);
     titleRow->addWidget(appNameLabel, 0);
     titleRow->addWidget(featureTitle, 1);
-    titleRow->addSpacing(kSideWidth - 80);
+    // The menu button takes part of the right margin, so the feature title stays centred.
+    titleRow->addSpacing(kSideWidth - 80 - kMenuButtonSize);
+    mainMenuButton = new ImageHoverButton(topView);
+    mainMenuButton->setObjectName(QStringLiteral("mainMenuButton"));
+    mainMenuButton->setFixedSize(kMenuButtonSize, kMenuButtonSize);
+    mainMenuButton->setToolTip(QStringLiteral("Menu"));
+    QObject::connect(mainMenuButton, &QAbstractButton::clicked, this, [this] { mainMenuAction(); });
+    titleRow->addWidget(mainMenuButton, 0, Qt::AlignVCenter);
+    mainMenu = new QMenu(root);
+    mainMenu->setObjectName(QStringLiteral("mainMenu"));
     column->addWidget(topView);
 
     auto* body = new QHBoxLayout();
@@ -104,6 +120,8 @@ void MainViewController::viewWillAppear() {
 
 void MainViewController::viewWillDisappear() {
     SuperViewController::viewWillDisappear();
+    // The main window closing quits the application: the windows closed below go with it.
+    AppDelegate::mainWindowWillClose();
     QWidget* own = view()->window();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != own && window->isWindow() && window->isVisible()) {
@@ -121,8 +139,31 @@ void MainViewController::setFeatureTitle(int row) {
         kit::TextAlignment::Center));
 }
 
+void MainViewController::rebuildMainMenu() {
+    mainMenu->clear();
+    for (const AppDelegate::MenuItem& item : AppDelegate::mainMenuItems()) {
+        if (!item.action) {
+            mainMenu->addSeparator();
+            continue;
+        }
+        QAction* action = mainMenu->addAction(item.title);
+        QObject::connect(action, &QAction::triggered, action, [run = item.action] { run(); });
+        if (!item.shortcut.isEmpty()) {
+            action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));
+            action->setShortcutContext(Qt::WindowShortcut);
+            view()->addAction(action);
+        }
+    }
+}
+
+void MainViewController::mainMenuAction() {
+    mainMenu->popup(mainMenuButton->mapToGlobal(QPoint(0, mainMenuButton->height())));
+}
+
 void MainViewController::setView() {
     UIUtil::instance().setBackground(topView, QStringLiteral("TitleBarBackgroundColor"));
+    mainMenuButton->initial(QStringLiteral("MainMenu"), QStringLiteral("MainMenuHover"));
+    rebuildMainMenu();
     appNameLabel->setAttributedStringValue(UIUtil::instance().getAttributedString(
         LocalizationInfo::valueOf(QStringLiteral("ProductName")), QStringLiteral("Font#14"),
         QStringLiteral("TitleBarFontColor"), kit::TextAlignment::Natural));
@@ -157,10 +198,7 @@ void MainViewController::leftSideTableReload() {
     leftSideTableView->reloadData();
 }
 
-void MainViewController::cellDidClicked(int index) {
-    if (!tabController || index == selectedFeatureIndex) {
-        return;
-    }
+void MainViewController::switchFeature(int index, std::function<void(int)> completion) {
     if (selectedFeatureIndex >= 0 && featuresObject) {
         if (FeatureCellView* old = featuresObject->cellShowing(selectedFeatureIndex)) {
             old->setIsSelected(false);
@@ -174,8 +212,15 @@ void MainViewController::cellDidClicked(int index) {
         }
         selectedFeatureIndex = index;
     }
+    tabController->transitionView(tabController->selectedTabViewItemIndex(), index, std::move(completion));
+}
+
+void MainViewController::cellDidClicked(int index) {
+    if (!tabController || index == selectedFeatureIndex) {
+        return;
+    }
     QPointer<MainViewController> self(this);
-    tabController->transitionView(tabController->selectedTabViewItemIndex(), index, [self](int to) {
+    switchFeature(index, [self](int to) {
         if (!self) {
             return;
         }
@@ -191,4 +236,58 @@ void MainViewController::cellDidClicked(int index) {
             self->featuresObject->selectedIndex = to;
         }
     });
+}
+
+void MainViewController::router(const QString& query) {
+    if (!tabController) {
+        return;
+    }
+    int target = -1;
+    if (query == QLatin1String("vantorscan")) {
+        target = 0;
+    } else if (query.contains(QLatin1String("uninstaller="))) {
+        target = 3;
+    } else {
+        return;
+    }
+    KELVRA_LOG_AT(spdlog::level::info, "router(query:)", "query: {}, {}", query.toStdString(), target);
+    if (target == selectedFeatureIndex) {
+        routedAction(target);
+        return;
+    }
+    QPointer<MainViewController> self(this);
+    switchFeature(target, [self](int to) {
+        if (!self) {
+            return;
+        }
+        self->setFeatureTitle(to);
+        if (self->featuresObject) {
+            self->featuresObject->selectedIndex = to;
+        }
+        self->routedAction(to);
+    });
+}
+
+void MainViewController::routedAction(int target) {
+    const auto& features = tabController->childViewControllers();
+    if (target < 0 || target >= static_cast<int>(features.size())) {
+        return;
+    }
+    // A feature's page is its screens' container, or holds that container as its first child.
+    kit::ViewController* container = features[static_cast<size_t>(target)];
+    auto* screens = qobject_cast<FeaturesTabViewController*>(container);
+    if (!screens && !container->childViewControllers().empty()) {
+        screens = qobject_cast<FeaturesTabViewController*>(container->childViewControllers().front());
+    }
+    if (!screens || screens->childViewControllers().empty()) {
+        return;
+    }
+    kit::ViewController* home = screens->childViewControllers().front();
+    if (target == 0) {
+        if (auto* systemScan = qobject_cast<SystemScanViewController*>(home)) {
+            // The Home screen guards its own start while a scan already runs.
+            systemScan->startScan(false);
+        }
+    }
+    // The uninstaller's Home screen needs nothing more: showing it is the whole action.
 }

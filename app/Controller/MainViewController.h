@@ -11,6 +11,9 @@
 #include "kit/TextField.h"
 #include "kit/View.h"
 
+class ImageHoverButton;
+
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
@@ -37,6 +40,11 @@ public:
     QPointer<kit::TableView> leftSideTableView;
     QPointer<kit::View> leftSideView;
     QPointer<kit::View> containerView;
+    // The main menu behind the title bar's menu button (there is no global menu bar to hold it). Its
+    // items come from AppDelegate::mainMenuItems() and are made again at every setView(), so they
+    // follow the language; their shortcuts work in the main window while the menu is closed.
+    QPointer<ImageHoverButton> mainMenuButton;
+    QPointer<QMenu> mainMenu;
 
     std::vector<std::shared_ptr<FeatureModel>> featuresData;
     std::unique_ptr<FeaturesObject> featuresObject;
@@ -47,6 +55,13 @@ public:
     void updateView() override;
     virtual void leftSideTableReload();
     void cellDidClicked(int index) override;
+    // Opens the main menu under its button.
+    virtual void mainMenuAction();
+    // Acts on the query of a URL of the application's schemes: exactly "vantorscan" shows the system
+    // junk feature (0) and starts its scan from its Home screen; any other query holding "uninstaller="
+    // shows the uninstaller (3); anything else does nothing. A routed switch records no ":Open" event.
+    // Never brings the window forward.
+    virtual void router(const QString& query);
 
     void loadView() override;
     void viewDidLoad() override;
@@ -57,4 +72,9 @@ public:
 
 private:
     void setFeatureTitle(int row);
+    // Moves the sidebar mark to `index`, makes it the selected feature and slides the switcher there;
+    // `completion(index)` runs on the main queue after the slide.
+    void switchFeature(int index, std::function<void(int)> completion);
+    void routedAction(int target);
+    void rebuildMainMenu();
 };

@@ -39,9 +39,21 @@ std::string quotedExec(const std::string& program) {
     return quoted + "\"";
 }
 
+// The bundle a running application's program lies in: its executable with the last three components
+// removed (…/X.app/Contents/MacOS/X gives …/X.app), so a copy nested in another bundle is itself.
+std::string bundleOfProcess(const Application& application) {
+    const std::filesystem::path executable(application.executable);
+    const std::filesystem::path bundle = executable.parent_path().parent_path().parent_path();
+    if (!application.executable.empty() && executable.parent_path().filename() == "MacOS" &&
+        executable.parent_path().parent_path().filename() == "Contents" && bundle.extension() == ".app") {
+        return bundle.string();
+    }
+    return application.bundlePath;
+}
+
 // The bundle identifier a running application's bundle declares; "" when it declares none.
 std::string identifierOf(const Application& application) {
-    return platform::foundation::Bundle(application.bundlePath).infoString("CFBundleIdentifier").value_or("");
+    return platform::foundation::Bundle(bundleOfProcess(application)).infoString("CFBundleIdentifier").value_or("");
 }
 
 }  // namespace
@@ -103,11 +115,14 @@ bool MenuService::detectmineWhetherRunningHelperAppWasLatest() {
     if (!main || !helper) {
         return false;
     }
+    const std::string mainBundle = bundleOfProcess(*main);
+    const std::string helperBundle = bundleOfProcess(*helper);
     bool latest = false;
-    if (helper->bundlePath.find(main->bundlePath) != std::string::npos) {
-        const auto own = bundleVersion(main->bundlePath + "/Contents/Library/LoginItems/" + helperAppName +
-                                       "/Contents/Info.plist");
-        const auto runningVersion = bundleVersion(helper->bundlePath + "/Contents/Info.plist");
+    // A copy whose program file was replaced since it started runs old code, whatever its Info.plist says.
+    if (!helper->executableDeleted && helperBundle.find(mainBundle) != std::string::npos) {
+        const auto own =
+            bundleVersion(mainBundle + "/Contents/Library/LoginItems/" + helperAppName + "/Contents/Info.plist");
+        const auto runningVersion = bundleVersion(helperBundle + "/Contents/Info.plist");
         latest = own && runningVersion && *own == *runningVersion;
     }
     LOG_INFO("1. {}", latest);

@@ -52,21 +52,29 @@ std::string RunningApplications::bundleOf(const std::string& executable) {
 }
 
 std::vector<RunningApplications::Application> RunningApplications::list() {
+    return listFrom("/proc");
+}
+
+std::vector<RunningApplications::Application> RunningApplications::listFrom(const std::string& procRoot) {
     std::vector<Application> applications;
     const uid_t uid = ::getuid();
-    DirectoryEnumerator processes("/proc", EnumerationOptions::DirectChildrenOnly);
+    DirectoryEnumerator processes(procRoot, EnumerationOptions::DirectChildrenOnly);
     while (const auto* entry = processes.next()) {
         if (!isNumber(entry->name) || entry->status.uid != uid) continue;
         const pid_t pid = static_cast<pid_t>(std::strtol(entry->name.c_str(), nullptr, 10));
         char buffer[PATH_MAX];
         const ssize_t length = ::readlink((entry->path + "/exe").c_str(), buffer, sizeof buffer - 1);
-        std::string bundle;
-        if (length > 0) bundle = bundleOf(std::string(buffer, static_cast<std::size_t>(length)));
+        std::string executable = length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+        // The kernel marks a program file that was removed (or replaced by a new copy) this way.
+        constexpr std::string_view deletedMark = " (deleted)";
+        const bool deleted = executable.size() > deletedMark.size() && executable.ends_with(deletedMark);
+        if (deleted) executable.resize(executable.size() - deletedMark.size());
+        std::string bundle = bundleOf(executable);
         if (bundle.empty()) {
             std::string environment;
             if (readWholeFile(entry->path + "/environ", environment)) bundle = appImageOf(environment);
         }
-        if (!bundle.empty()) applications.push_back({pid, bundle});
+        if (!bundle.empty()) applications.push_back({pid, bundle, executable, deleted});
     }
     return applications;
 }

@@ -14,10 +14,14 @@ class RunningApplications {
 public:
     struct Application {
         pid_t pid = 0;
-        std::string bundlePath;  // the ".app" folder or the AppImage file
+        std::string bundlePath;  // the outermost ".app" folder or the AppImage file
+        std::string executable{};  // the program file the process runs ("" when it cannot be read)
+        bool executableDeleted = false;  // the file was removed or replaced since the process started
     };
 
     static std::vector<Application> list();
+    // The same from the process table under `procRoot`.
+    static std::vector<Application> listFrom(const std::string& procRoot);
     // The quit request: SIGTERM. False when the signal could not be sent.
     static bool terminate(const Application& application);
     // Starts the bundle's executable (Contents/MacOS/<CFBundleExecutable or the bundle name>) or the

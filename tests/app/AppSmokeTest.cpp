@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -42,53 +43,113 @@ TEST(AppSmoke, BundleHoldsProgramsAndInfoPlist) {
     EXPECT_TRUE(QFile::exists(contents + "/Frameworks/libKelvraFramework.so"));
 }
 
-TEST(AppSmoke, ProgramStartsOffscreenRunsItsSessionAndEndsItOnceAtSigterm) {
-    testsupport::TempDir home;
-    const QString root = QString::fromStdString(home.path().string());
-    // No usage row leaves the machine: the settings point the endpoint at a loopback server.
+namespace {
+
+// A child run of the program in a temporary home: the usage endpoint is a loopback server (no row
+// leaves the machine), the menu-bar application was switched off before (so the start-up check
+// neither registers a login item nor launches the tray), and URLs go through a runtime folder of the
+// test's own.
+class ChildHome {
+public:
+    ChildHome() {
+        QDir().mkpath(root + "/config");
+        QDir().mkpath(root + "/run");
+        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        using platform::foundation::PropertyList;
+        const std::string settings = (home_.path() / "settings.plist").string();
+        valid = PropertyList(PropertyList::Dictionary{{"parse_link", PropertyList(server.base() + "/parse")}})
+                    .writeFile(settings, PropertyList::Format::Xml) &&
+                PropertyList(PropertyList::Dictionary{{"launchAtStartup", PropertyList(false)}})
+                    .writeFile((root + "/config/" KELVRA_BUNDLE_ID ".plist").toStdString(), PropertyList::Format::Xml);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/run");
+        env.insert(QStringLiteral("KELVRA_SETTINGS"), QString::fromStdString(settings));
+    }
+    void start(QProcess& process, const QStringList& arguments = {}) const {
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KELVRA_BUNDLE_DIR "/Contents/MacOS/Kelvra Virezar"), arguments);
+    }
+    // The shared log once it holds `line`, or as it stands after `milliseconds`.
+    QByteArray waitForLog(const QByteArray& line, int milliseconds) const {
+        QFile log(root + "/data/" KELVRA_BUNDLE_ID "/Logs/" KELVRA_BUNDLE_ID ".log");
+        QByteArray text;
+        for (QDeadlineTimer deadline(milliseconds); !text.contains(line) && !deadline.hasExpired();
+             QThread::msleep(20)) {
+            if (log.open(QIODevice::ReadOnly)) {
+                text = log.readAll();
+                log.close();
+            }
+        }
+        return text;
+    }
+    std::vector<std::string> events() {
+        std::vector<std::string> names;
+        for (const auto& request : server.requests()) {
+            const auto row = nlohmann::json::parse(request.body, nullptr, false);
+            if (row.is_object() && row.contains("event")) names.push_back(row["event"]);
+        }
+        return names;
+    }
+
+private:
+    testsupport::TempDir home_;
+
+public:
+    const QString root = QString::fromStdString(home_.path().string());
     LoopbackServer server;
-    const std::string settings = (home.path() / "settings.plist").string();
-    ASSERT_TRUE(platform::foundation::PropertyList(
-                    platform::foundation::PropertyList::Dictionary{
-                        {"parse_link", platform::foundation::PropertyList(server.base() + "/parse")}})
-                    .writeFile(settings, platform::foundation::PropertyList::Format::Xml));
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
-    env.insert(QStringLiteral("KELVRA_SETTINGS"), QString::fromStdString(settings));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KELVRA_BUNDLE_DIR "/Contents/MacOS/Kelvra Virezar"), {});
+    bool valid = false;
+};
+
+}  // namespace
+
+TEST(AppSmoke, ProgramStartsOffscreenRunsItsSessionAndEndsItOnceAtSigterm) {
+    ChildHome home;
+    ASSERT_TRUE(home.valid);
+    QProcess process;
+    home.start(process);
     ASSERT_TRUE(process.waitForStarted(10000));
 
-    // The end of the launch writes the machine line to the shared log.
-    QFile log(root + "/data/" KELVRA_BUNDLE_ID "/Logs/" KELVRA_BUNDLE_ID ".log");
-    QByteArray text;
-    // A sanitizer build on a loaded machine can take many seconds to get there.
-    for (QDeadlineTimer deadline(60000);
-         !text.contains("applicationDidFinishLaunching(_:) - ") && !deadline.hasExpired();
-         QThread::msleep(20)) {
-        if (log.open(QIODevice::ReadOnly)) {
-            text = log.readAll();
-            log.close();
-        }
-    }
+    // The end of the launch writes the machine line to the shared log; a sanitizer build on a loaded
+    // machine can take many seconds to get there.
+    const QByteArray text = home.waitForLog("applicationDidFinishLaunching(_:) - ", 60000);
     EXPECT_TRUE(text.contains("applicationDidFinishLaunching(_:) - ")) << text.constData();
     // A program that fails to start its window exits at once; one that runs waits for events.
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().constData();
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(home.server.waitForRequests(1));
 
     process.terminate();  // SIGTERM, as a session end or `kill` sends it
     ASSERT_TRUE(process.waitForFinished(15000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    std::vector<std::string> events;
-    for (const auto& request : server.requests()) {
-        const auto row = nlohmann::json::parse(request.body, nullptr, false);
-        if (row.is_object() && row.contains("event")) events.push_back(row["event"]);
-    }
+    const auto events = home.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "Session:Start"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "Session:End"), 1);
+    EXPECT_FALSE(QFile::exists(home.root + "/config/autostart")) << "no login item while switched off";
+}
+
+TEST(AppSmoke, ALaterStartHandsItsUrlToTheRunningProgramAndEnds) {
+    ChildHome home;
+    ASSERT_TRUE(home.valid);
+    QProcess first;
+    home.start(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(home.waitForLog("applicationDidFinishLaunching(_:) - ", 60000).contains("applicationDidFinishLaunching"));
+
+    QProcess second;
+    home.start(second, {QStringLiteral("kelvra://run?vantorscan")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QByteArray text = home.waitForLog("router(query:) - query: vantorscan, 0", 30000);
+    EXPECT_TRUE(text.contains("router(query:) - query: vantorscan, 0")) << text.constData();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first program goes on";
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(home.root + "/run/com.kelvra.KelvraZadiror.url")) << "the socket closes at quit";
 }

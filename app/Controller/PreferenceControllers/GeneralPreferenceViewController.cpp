@@ -1,6 +1,7 @@
 #include "Controller/PreferenceControllers/GeneralPreferenceViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/OtherControllers/FeedbackWindowController.h"
 #include "Controller/PreferenceControllers/PreferencePaneNib.h"
 #include "Service/MenuService.h"
 #include "Service/SessionEvent.h"
@@ -291,9 +292,8 @@ void GeneralPreferenceViewController::changeLanguageAction(kit::PopUpButton* sen
 }
 
 void GeneralPreferenceViewController::sendFeedbackAction(QObject*) {
-    if (AppDelegate::sessionService) {
-        AppDelegate::sessionService->addEvent(app::SessionEvent("Feedback:Open", "Preferences"));
-    }
+    FeedbackWindowController::showWindow();
+    AppDelegate::addEvent(app::SessionEvent("Feedback:Open", "Preferences"));
     if (view()->parentWidget()) {
         view()->window()->close();
     }

@@ -39,7 +39,28 @@ std::string contentOf(const std::filesystem::path& path) {
     return text.str();
 }
 
-class AppDelegateTest : public BundleFixture {};
+// No start-up of a test may register a login item or launch the tray: the menu-bar check queued
+// after the session start only counts here.
+class MenuCheckGuard {
+public:
+    MenuCheckGuard() {
+        AppDelegate::menuAppServiceTask = [count = count_] { ++*count; };
+    }
+    ~MenuCheckGuard() { AppDelegate::menuAppServiceTask = &AppDelegate::menuAppService; }
+    int checks() const { return count_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_ = std::make_shared<std::atomic<int>>(0);
+};
+
+class AppDelegateTest : public BundleFixture {
+protected:
+    void TearDown() override {
+        AppDelegate::sessionService.reset();
+        BundleFixture::TearDown();
+    }
+    MenuCheckGuard menuChecks_;
+};
 
 }  // namespace
 
@@ -95,6 +116,7 @@ protected:
         AppDelegate::sessionService.reset();
         BundleFixture::TearDown();
     }
+    MenuCheckGuard menuChecks_;
     std::vector<std::string> events() {
         std::vector<std::string> names;
         for (const auto& request : server_.requests()) {
@@ -120,6 +142,30 @@ TEST_F(SessionStartTest, LaunchStartsTheSessionAndQuitEndsItOnce) {
     delegate.applicationShouldTerminate();
     EXPECT_EQ(events(), (std::vector<std::string>{"Session:Start", "Session:End"}))
         << "the end is sent synchronously";
+    EXPECT_EQ(menuChecks_.checks(), 0) << "a session whose start check failed leaves the tray alone";
+}
+
+TEST_F(SessionStartTest, OnlyASessionStartedFromTheApplicationsBundleQueuesTheMenuBarCheck) {
+    app::SessionService::runningExecutablePath() = [] {
+        return std::optional<std::string>("/opt/Kelvra Virezar.app/Contents/MacOS/Kelvra Virezar");
+    };
+    std::atomic<bool> onMainThread{true};
+    const QThread* mainThread = QCoreApplication::instance()->thread();
+    AppDelegate::menuAppServiceTask = [&, inner = AppDelegate::menuAppServiceTask] {
+        onMainThread = QThread::currentThread() == mainThread;
+        inner();
+    };
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(spinUntil([&] { return menuChecks_.checks() == 1; }));
+    EXPECT_FALSE(onMainThread.load()) << "the check runs on a worker of the global queue";
+    ASSERT_TRUE(server_.waitForRequests(1));
+    EXPECT_EQ(events(), std::vector<std::string>{"Session:Start"});
+    // A second launch call in the same process starts no second session and no second check.
+    delegate.applicationDidFinishLaunching();
+    for (QDeadlineTimer settle(300); !settle.hasExpired();) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(menuChecks_.checks(), 1);
 }
 
 TEST_F(SessionStartTest, PageActionsRecordFirstThenOpenOnlyAddresses) {

@@ -2,6 +2,9 @@
 #include "Controller/MainTabViewController.h"
 #include "Controller/MainViewController.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
+#include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
 
 #include "../Util/LoopbackServer.h"
 #include "AppDelegate/AppDelegate.h"
@@ -14,7 +17,10 @@
 #include "Util/SwitchThemeUtil.h"
 #include "Util/UIInfo.h"
 #include "View/FeatureCellView.h"
+#include "View/ImageHoverButton.h"
+#include "kit/Builder.h"
 #include "kit/Image.h"
+#include "kit/UrlOpener.h"
 #include "kit/MainQueuePump.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/Bundle.h"
@@ -24,9 +30,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QAction>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 using platform::foundation::PropertyList;
@@ -248,4 +258,266 @@ TEST_F(MainWindowTest, ScreenshotsInBothLooks) {
         windowController_.reset();
     }
     EXPECT_LT(lightness[1], lightness[0]);
+}
+
+namespace {
+
+std::vector<QString> menuTitles(QMenu& menu) {
+    std::vector<QString> titles;
+    for (QAction* action : menu.actions()) titles.push_back(action->isSeparator() ? QString("-") : action->text());
+    return titles;
+}
+
+QAction* menuAction(QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == title) return action;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TitleBarMenuActsThroughTheRunningDelegateAndOffersOnlyExistingWindows) {
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> guard(opener);
+    const auto shippedPreferences = AppDelegate::preferenceWindow;
+    const auto shippedFeedback = AppDelegate::feedbackWindow;
+    AppDelegate::preferenceWindow = nullptr;
+    AppDelegate::feedbackWindow = nullptr;
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->mainMenu, nullptr);
+    ASSERT_TRUE(content->mainMenuButton->isVisible());
+    EXPECT_EQ(menuTitles(*content->mainMenu),
+              (std::vector<QString>{"Product Page", "Home Page", "Help", "Support Center", "Privacy Policy", "-",
+                                    "Quit Kelvra Virezar"}));
+
+    menuAction(*content->mainMenu, "Product Page")->trigger();
+    ASSERT_EQ(opener->opened.size(), 1u);
+    EXPECT_EQ(opener->opened[0], QUrl(LocalizationInfo::valueOf("productPage")));
+
+    // Windows that exist get their items at the next refresh, translated with the rest.
+    int preferences = 0;
+    int feedback = 0;
+    AppDelegate::preferenceWindow = [&] { ++preferences; };
+    AppDelegate::feedbackWindow = [&] { ++feedback; };
+    SwitchLanguageUtil::changeLanguage("de");
+    pumpUntil([] { return false; }, 100);
+    const auto titles = menuTitles(*content->mainMenu);
+    ASSERT_EQ(titles.size(), 10u);
+    EXPECT_EQ(titles[0], "Einstellungen");
+    EXPECT_EQ(titles[1], "Feedback senden");
+    EXPECT_EQ(titles[2], "-");
+    EXPECT_EQ(titles[9], "Kelvra Virezar beenden");
+    content->mainMenu->actions()[0]->trigger();
+    content->mainMenu->actions()[1]->trigger();
+    EXPECT_EQ(preferences, 1);
+    EXPECT_EQ(feedback, 1);
+    AppDelegate::preferenceWindow = shippedPreferences;
+    AppDelegate::feedbackWindow = shippedFeedback;
+    ASSERT_TRUE(server_.waitForRequests(3));
+    std::vector<std::string> events;
+    for (const auto& request : server_.requests()) {
+        const auto row = nlohmann::json::parse(request.body, nullptr, false);
+        events.push_back(row.value("event", "") + "/" + row.value("eventInfo", ""));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"WebPage:OpenProductPage/", "Preference:Open/", "Feedback:Open/TopBar"}));
+
+    // Quitting from the menu marks the application as terminating; the shortcut lives in the window.
+    AppDelegate::isTerminating = false;
+    QAction* quit = content->mainMenu->actions().back();
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_TRUE(content->view()->actions().contains(quit));
+    quit->trigger();
+    EXPECT_TRUE(AppDelegate::isTerminating);
+    AppDelegate::isTerminating = false;
+    SwitchLanguageUtil::changeLanguage("en");
+}
+
+TEST_F(MainWindowTest, TitleBarMenuButtonIsDrawnAtTheRightOfTheTitleBar) {
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    pumpUntil([] { return false; }, 100);
+    QWidget* window = windowController_->window();
+    const QImage image = screengrab::grab(*content->topView, "app_tests/main-window", "MainWindow-Light-titlebar");
+    ASSERT_FALSE(image.isNull());
+    const QRect button = content->mainMenuButton->geometry();
+    EXPECT_GT(button.left(), content->topView->width() - 120) << "in the right margin";
+    EXPECT_FALSE(screengrab::isOneFlatColour(image.copy(button))) << "the button draws its lines";
+    // The feature title stays centred over the window.
+    const QRect title = content->featureTitle->geometry();
+    EXPECT_NEAR(title.center().x(), window->width() / 2, 40);
+}
+
+namespace {
+
+std::string logText(const std::filesystem::path& data) {
+    std::ifstream in(data / KELVRA_BUNDLE_ID / "Logs" / (std::string(KELVRA_BUNDLE_ID) + ".log"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The system junk Home screen recording its starts instead of scanning, with whether the feature
+// was on show, settled, at that moment.
+class RecordingSystemScan : public SystemScanViewController {
+public:
+    struct Start {
+        bool isFromMain;
+        bool featureSettled;
+    };
+    std::function<bool()> featureSettled;
+    std::vector<Start> starts;
+    void startScan(bool isFromMain) override { starts.push_back({isFromMain, featureSettled && featureSettled()}); }
+};
+
+// Puts a recording Home screen into the system junk feature of the main windows made while it
+// lives; the shipped feature comes back afterwards.
+class RecordingSystemScanFeature {
+public:
+    RecordingSystemScanFeature() {
+        registerMainStoryboard();
+        kit::Builder::shared().registerController(QStringLiteral("Vantor Scan"), [this] {
+            auto* container = new FeaturesTabViewController();
+            home = new RecordingSystemScan();
+            container->addChildViewController(home);
+            return container;
+        });
+    }
+    ~RecordingSystemScanFeature() {
+        kit::Builder::shared().unregister(QStringLiteral("Vantor Scan"));
+        registerSystemScanStoryboard();
+    }
+    QPointer<RecordingSystemScan> home;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, RouterStartsTheSystemJunkScanAtOnceWhenShownAndAfterTheSlideOtherwise) {
+    RecordingSystemScanFeature feature;
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    ASSERT_FALSE(feature.home.isNull());
+    feature.home->featureSettled = [content] {
+        return content->featuresObject->selectedIndex == 0 && !content->tabController->isTransitioning() &&
+               content->tabController->selectedTabViewItemIndex() == 0;
+    };
+
+    // Already on show: the start is part of the routing call itself.
+    content->router("vantorscan");
+    ASSERT_EQ(feature.home->starts.size(), 1u);
+    EXPECT_FALSE(feature.home->starts[0].isFromMain);
+    EXPECT_TRUE(feature.home->starts[0].featureSettled);
+
+    // From another feature: nothing until the slide has ended, then exactly one start.
+    content->cellDidClicked(3);
+    ASSERT_TRUE(pumpUntil([&] {
+        return content->featuresObject->selectedIndex == 3 && !content->tabController->isTransitioning();
+    }));
+    feature.home->starts.clear();
+    content->router("vantorscan");
+    EXPECT_TRUE(feature.home->starts.empty());
+    ASSERT_TRUE(pumpUntil([&] { return !feature.home->starts.empty(); }));
+    pumpUntil([] { return false; }, 100);
+    ASSERT_EQ(feature.home->starts.size(), 1u);
+    EXPECT_FALSE(feature.home->starts[0].isFromMain);
+    EXPECT_TRUE(feature.home->starts[0].featureSettled);
+
+    // Queries that name no scan start nothing.
+    feature.home->starts.clear();
+    for (const char* query : {"Vantorscan", "a=1&uninstaller=x", ""}) {
+        content->router(query);
+    }
+    pumpUntil([&] { return !content->tabController->isTransitioning() && content->selectedFeatureIndex == 3; });
+    pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(feature.home->starts.empty());
+}
+
+TEST_F(MainWindowTest, RouterShowsOnlyTheFeaturesItsQueriesNameAndLogsOnlyThose) {
+    // The scan the routed "vantorscan" starts is recorded, not run.
+    RecordingSystemScanFeature feature;
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    content->cellDidClicked(1);
+    ASSERT_TRUE(pumpUntil([&] { return content->featuresObject->selectedIndex == 1; }));
+    ASSERT_TRUE(server_.waitForRequests(1));
+    const size_t requestsBefore = server_.requests().size();
+
+    struct Case {
+        QString query;
+        int shown;  // the feature on show afterwards
+        const char* logged;  // the router's line, or nullptr when nothing may be logged
+    };
+    const Case cases[] = {
+        {"", 1, nullptr},
+        {"Vantorscan", 1, nullptr},
+        {"xvantorscan", 1, nullptr},
+        {"vantorscan ", 1, nullptr},
+        {"a=1&uninstaller=x", 3, "query: a=1&uninstaller=x, 3"},
+        {"vantorscan", 0, "query: vantorscan, 0"},
+        {"uninstaller=", 3, "query: uninstaller=, 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const std::string before = logText(temp_.path() / "data");
+        content->router(c.query);
+        ASSERT_TRUE(pumpUntil([&] {
+            return !content->tabController->isTransitioning() && content->featuresObject->selectedIndex == c.shown;
+        }));
+        EXPECT_EQ(content->selectedFeatureIndex, c.shown);
+        EXPECT_EQ(content->tabController->selectedTabViewItemIndex(), c.shown);
+        EXPECT_EQ(content->featureTitle->stringValue(),
+                  LocalizationInfo::valueOf(content->featuresData[static_cast<size_t>(c.shown)]->name));
+        EXPECT_TRUE(content->featuresObject->cellShowing(c.shown)->isSelected());
+        std::string added;
+        pumpUntil([&] {
+            added = logText(temp_.path() / "data").substr(before.size());
+            return c.logged && added.find(c.logged) != std::string::npos;
+        }, c.logged ? 5000 : 200);
+        if (c.logged) {
+            EXPECT_NE(added.find(std::string("router(query:) - ") + c.logged), std::string::npos) << added;
+        } else {
+            EXPECT_EQ(added.find("router(query:)"), std::string::npos) << added;
+        }
+    }
+    // A routed switch records no ":Open" event.
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(server_.requests().size(), requestsBefore);
+}
+
+TEST_F(MainWindowTest, UrlOpenRequestsReachTheRouterByTheirQueryAndNeverRaiseTheWindow) {
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    // Before the main view exists nothing is there to route to.
+    AppDelegate::controller = nullptr;
+    delegate.handleGetURLEvent("kelvra://run?uninstaller=");
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->selectedFeatureIndex, 0);
+
+    for (const char* ignored : {"", "kelvra://", "tarnivox://run", "kelvra://run?Vantorscan", "::not a url"}) {
+        delegate.handleGetURLEvent(QString::fromLatin1(ignored));
+    }
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(content->selectedFeatureIndex, 0);
+    EXPECT_FALSE(content->tabController->isTransitioning());
+
+    QWidget* window = windowController_->window();
+    auto* other = new QWidget();
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    other->activateWindow();
+    delegate.handleGetURLEvent("tarnivox://run?a=1&uninstaller=Some%20App");
+    ASSERT_TRUE(pumpUntil([&] { return content->featuresObject->selectedIndex == 3; }));
+    EXPECT_NE(QApplication::activeWindow(), window) << "routing never activates the main window";
+    other->close();
+}
+
+TEST(URLArgument, OnlyUrlsOfTheApplicationsSchemesCount) {
+    EXPECT_EQ(AppDelegate::urlArgument({"prog", "kelvra://run?vantorscan"}), "kelvra://run?vantorscan");
+    EXPECT_EQ(AppDelegate::urlArgument({"prog", "--x", "TARNIVOX://"}), "TARNIVOX://");
+    EXPECT_EQ(AppDelegate::urlArgument({"prog", "https://example.com/?vantorscan", "/tmp/kelvra://x"}), "");
+    EXPECT_EQ(AppDelegate::urlArgument({"kelvra://run?vantorscan"}), "") << "the program's own name is no URL";
 }

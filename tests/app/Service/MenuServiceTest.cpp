@@ -51,6 +51,11 @@ protected:
     }
     Application mainRunning() const { return {10, mainBundle()}; }
     Application menuRunning(const std::string& bundle) const { return {11, bundle}; }
+    // As the process table lists the embedded copy: its outermost bundle is the main one, its program
+    // the one in the embedded bundle.
+    Application embeddedRunning(bool deleted) const {
+        return {12, mainBundle(), embedded() + "/Contents/MacOS/Kelvra Virezar Menu", deleted};
+    }
     std::string embedded() const {
         return mainBundle() + "/Contents/Library/LoginItems/Kelvra Virezar Menu.app";
     }
@@ -90,6 +95,12 @@ TEST_F(MenuServiceTest, StartUpCheckDecidesFromTheStoredChoiceAndTheRunningCopy)
         {"off and not running", false, {mainRunning()}, {}, false},
         {"on and not running", true, {mainRunning()}, {kill, "wait 5000", launch}, true},
         {"on and the bundle's own copy runs", true, {mainRunning(), menuRunning(embedded())}, {}, true},
+        {"on and the own copy runs, known by its program", true, {mainRunning(), embeddedRunning(false)}, {}, true},
+        {"on and the own copy runs a program replaced since",
+         true,
+         {mainRunning(), embeddedRunning(true)},
+         {kill, "wait 5000", launch},
+         true},
         {"off and \"12.0\" runs against \"12\"",
          false,
          {mainRunning(), menuRunning(stale)},

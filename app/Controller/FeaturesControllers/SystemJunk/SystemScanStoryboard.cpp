@@ -4,6 +4,7 @@
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoingViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoneViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
+#include "Controller/OtherControllers/FDAWindowController.h"
 #include "kit/Builder.h"
 
 void registerSystemScanStoryboard() {
@@ -14,7 +15,11 @@ void registerSystemScanStoryboard() {
     }
     builder.registerController(name, [] {
         auto* container = new FeaturesTabViewController();
-        container->addChildViewController(new SystemScanViewController());
+        auto* home = new SystemScanViewController();
+        home->showAccessGuide = [](std::function<void()> closed) {
+            FDAWindowController::showWindow(std::move(closed));
+        };
+        container->addChildViewController(home);
         container->addChildViewController(new SystemScanDoingViewController());
         container->addChildViewController(new SystemScanDoneViewController());
         return container;

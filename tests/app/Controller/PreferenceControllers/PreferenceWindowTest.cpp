@@ -1,5 +1,6 @@
 #include "PreferencesFixture.h"
 
+#include "Controller/OtherControllers/FeedbackWindowController.h"
 #include "Controller/PreferenceControllers/GeneralPreferenceViewController.h"
 
 #include <QGuiApplication>
@@ -59,6 +60,31 @@ TEST_F(PreferenceWindowTest, OneWindowNamedInTheLanguageInForceWithOneCloseEvent
                                          {"Preferences:Close", ""},
                                          {"Preference:Open", ""},
                                          {"Preferences:Close", ""}}));
+}
+
+TEST_F(PreferenceWindowTest, SendFeedbackShowsTheFeedbackWindowAndClosesThePreferences) {
+    AppDelegate delegate;
+    delegate.preferenceAction();
+    PreferenceWindowController* controller = PreferenceWindowController::mainController;
+    ASSERT_NE(controller, nullptr);
+    auto* content = qobject_cast<PreferenceViewController*>(controller->contentViewController());
+    ASSERT_NE(content, nullptr);
+    auto* general =
+        qobject_cast<GeneralPreferenceViewController*>(content->tabViewController->tabViewItem(0)->viewController());
+    ASSERT_NE(general, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return general->sendFeedbackButton->isVisible(); }));
+
+    general->sendFeedbackButton->click();
+    pump();
+    ASSERT_TRUE(FeedbackWindowController::windowController);
+    QWidget* feedback = FeedbackWindowController::windowController->window();
+    EXPECT_TRUE(feedback->isVisible());
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_EQ(rows(3), (std::vector<Row>{{"Preference:Open", ""},
+                                         {"Feedback:Open", "Preferences"},
+                                         {"Preferences:Close", ""}}));
+    feedback->close();
+    pump();
 }
 
 TEST_F(PreferenceWindowTest, EachSelectionRecordsItsTabAndFitsTheWindowUnderAFixedTopLeftCorner) {

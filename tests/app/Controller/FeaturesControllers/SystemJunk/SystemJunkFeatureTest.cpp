@@ -3,6 +3,7 @@
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoneViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
+#include "Controller/OtherControllers/FDAWindowController.h"
 
 #include "../../../../engine/clean/CleanFixture.h"
 #include "../../../ScreenFixture.h"
@@ -374,6 +375,28 @@ TEST_F(SystemJunkFeatureTest, WithoutAccessTheGuideComesFirstAndOneScanStartsWhe
     container->setSelectedTabViewItemIndex(1);
     homeScreen->startScan(false);
     EXPECT_FALSE(driver.isRunning());
+}
+
+TEST_F(SystemJunkFeatureTest, TheShippedGuideIsTheAccessWindowAndItsUserCloseStartsTheScan) {
+    PermissionService::default_().userHomeFolderPath = temp.path().string();  // a folder cannot be read
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> installedOpener(opener);
+    SystemJunkScanService& driver = SystemJunkScanService::shared();
+
+    homeScreen->smartScanButton->click();
+    ASSERT_TRUE(FDAWindowController::controller);
+    QWidget* guide = FDAWindowController::controller->window();
+    ASSERT_TRUE(pumpUntil([&] { return guide->isVisible(); }));
+    EXPECT_FALSE(driver.isRunning()) << "the scan waits for the guide";
+
+    EXPECT_TRUE(rowsByEvent()["VantorScan:Start"].empty());
+
+    guide->close();  // the user's close: one scan, started from the Home screen
+    ASSERT_TRUE(pumpUntil([&] { return !rowsByEvent()["VantorScan:Start"].empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !driver.isRunning() && !homeScreen->isProcessing; }, 30000));
+    const auto starts = rowsByEvent()["VantorScan:Start"];
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["eventInfo"], "Main");
 }
 
 TEST_F(SystemJunkFeatureTest, ResultsTickSearchAndRefuseACleanOfNothing) {
