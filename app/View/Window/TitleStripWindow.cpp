@@ -2,9 +2,11 @@
 
 #include "View/Window/TitlebarAccessoryViewController.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -164,6 +166,22 @@ void TitleStripWindow::layoutIfNeeded() {
         accessory_->view()->setGeometry(0, titleBarHeight, width(), accessoryHeight_);
     }
     strip_->raise();
+    // Content drawn under the strip may hold controls of its own (a menu button in the title row):
+    // the strip leaves their places out, so presses there reach them instead of moving the window.
+    QRegion taken(strip_->rect());
+    if (fullSizeContentView_) {
+        for (QAbstractButton* control : findChildren<QAbstractButton*>()) {
+            if (strip_->isAncestorOf(control) || !control->isVisibleTo(this)) {
+                continue;
+            }
+            taken -= QRect(control->mapTo(this, QPoint(0, 0)), control->size());
+        }
+    }
+    if (taken != QRegion(strip_->rect())) {
+        strip_->setMask(taken);
+    } else {
+        strip_->clearMask();
+    }
 }
 
 bool TitleStripWindow::event(QEvent* event) {

@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -349,6 +350,25 @@ TEST_F(MainWindowTest, TitleBarMenuButtonIsDrawnAtTheRightOfTheTitleBar) {
     // The feature title stays centred over the window.
     const QRect title = content->featureTitle->geometry();
     EXPECT_NEAR(title.center().x(), window->width() / 2, 40);
+}
+
+TEST_F(MainWindowTest, AClickOnTheTitleBarMenuButtonOpensTheMenuAndTheRestOfTheStripStaysTheWindows) {
+    MainViewController* content = show();
+    ASSERT_NE(content, nullptr);
+    pumpUntil([] { return false; }, 100);
+    QWidget* window = windowController_->window();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    // Through the window, as the pointer does: whatever lies on top at that spot gets the press.
+    const QPoint onButton = content->mainMenuButton->mapTo(window, content->mainMenuButton->rect().center());
+    EXPECT_EQ(window->childAt(onButton), content->mainMenuButton.data());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
+    EXPECT_TRUE(pumpUntil([&] { return content->mainMenu->isVisible(); }, 2000));
+    content->mainMenu->hide();
+    // The title row beside the button still belongs to the strip, which moves the window.
+    const QPoint beside = content->featureTitle->mapTo(window, content->featureTitle->rect().center());
+    QWidget* there = window->childAt(beside);
+    ASSERT_NE(there, nullptr);
+    EXPECT_NE(there, content->featureTitle.data());
 }
 
 namespace {
