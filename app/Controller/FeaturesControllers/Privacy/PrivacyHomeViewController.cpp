@@ -23,6 +23,7 @@
 #include "kit/Spinner.h"
 #include "kit/Workspace.h"
 #include "platform/dispatch/Dispatch.h"
+#include "Controller/OtherControllers/FDAWindowController.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -92,9 +93,7 @@ void PrivacyHomeViewController::registerNib() {
 
 std::function<void(std::function<void()>)>& PrivacyHomeViewController::fdaGuide() {
     static std::function<void(std::function<void()>)> guide = [](std::function<void()> closeHandler) {
-        if (closeHandler) {
-            closeHandler();
-        }
+        FDAWindowController::showWindow(std::move(closeHandler));
     };
     return guide;
 }

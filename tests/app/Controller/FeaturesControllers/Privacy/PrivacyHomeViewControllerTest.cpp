@@ -1,6 +1,9 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyHomeViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacySheetWindow.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyTipsViewController.h"
+#include "Controller/OtherControllers/FDAWindowController.h"
+#include "Service/PermissionService.h"
+#include "kit/UrlOpener.h"
 
 #include "../../../../engine/privacy/PrivacyFixture.h"
 #include "FakeBrowser.h"
@@ -334,4 +337,28 @@ TEST_F(PrivacyHomeTest, RealBrowsersAreAskedToQuitAndWaitedFor) {
     const auto rowsSent = events();
     EXPECT_EQ(std::count(rowsSent.begin(), rowsSent.end(), "Privacy:BeforeScan|CloseBrowsers"), 1);
     EXPECT_EQ(std::count(rowsSent.begin(), rowsSent.end(), "Privacy:Start|"), 1);
+}
+
+TEST_F(PrivacyHomeTest, WithoutAccessTheAccessGuideComesFirstAndItsCloseStartsTheScan) {
+    struct ProbeGuard {
+        std::string saved = PermissionService::default_().userHomeFolderPath;
+        ~ProbeGuard() { PermissionService::default_().userHomeFolderPath = saved; }
+    } probeGuard;
+    PermissionService::default_().userHomeFolderPath = temp_.path().string();  // a folder cannot be read
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> installedOpener(opener);
+    fs::create_directories(home_ / "Downloads");
+    privacytest::makeChromeProfile(home_ / ".config/chromium/Default", home_ / "Downloads");
+    ASSERT_TRUE(showContainer());
+
+    home()->scanButton->click();
+    ASSERT_TRUE(FDAWindowController::controller);
+    QWidget* guide = FDAWindowController::controller->window();
+    ASSERT_TRUE(pumpUntil([&] { return guide->isVisible(); }));
+    EXPECT_EQ(opener->opened.size(), 1u) << "the help page opens beside the guide";
+    EXPECT_FALSE(QVPrivacyScanService::shared().isRunning()) << "the scan waits for the guide";
+    EXPECT_EQ(container_->selectedTabViewItemIndex(), 0);
+
+    guide->close();  // the user's close runs the scan step once
+    EXPECT_TRUE(scanFinished());
 }
