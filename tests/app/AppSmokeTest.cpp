@@ -63,6 +63,8 @@ public:
                     .writeFile((root + "/config/" KELVRA_BUNDLE_ID ".plist").toStdString(), PropertyList::Format::Xml);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // A routed scan must walk the temporary home, never the machine's own.
+        env.insert(QStringLiteral("HOME"), root);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + "/config");
         env.insert(QStringLiteral("XDG_DATA_HOME"), root + "/data");
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + "/run");
