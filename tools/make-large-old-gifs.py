@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the large and old files animation to resources/bundle/: Large&OldGif.gif (light look) and
 Large&OldGif_Dark.gif (dark look). Artwork of our own: a page whose corner clock's hand sweeps round
-while a magnifier circles it, on a transparent 200 x 200 canvas. Pure Python (a small GIF89a writer),
+while a magnifier circles it, on a transparent 200 x 200 canvas. Pure Python (tools/gif_writer.py),
 so it runs without extra packages. Run from the repository root."""
 import math
-import struct
 from pathlib import Path
+
+import gif_writer
 
 SIZE = 200
 FRAMES = 16
@@ -63,64 +64,10 @@ def frame(n):
     return canvas
 
 
-def lzw(pixels, min_code_size=2):
-    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
-    table = {(i,): i for i in range(clear)}
-    next_code, code_size = end + 1, min_code_size + 1
-    out, bits, nbits = bytearray(), 0, 0
-
-    def emit(code):
-        nonlocal bits, nbits
-        bits |= code << nbits
-        nbits += code_size
-        while nbits >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-
-    emit(clear)
-    current = (pixels[0],)
-    for p in pixels[1:]:
-        candidate = current + (p,)
-        if candidate in table:
-            current = candidate
-            continue
-        emit(table[current])
-        if next_code < 4096:
-            table[candidate] = next_code
-            next_code += 1
-            if next_code > (1 << code_size) and code_size < 12:
-                code_size += 1
-        else:
-            emit(clear)
-            table = {(i,): i for i in range(clear)}
-            next_code, code_size = end + 1, min_code_size + 1
-        current = (p,)
-    emit(table[current])
-    emit(end)
-    if nbits:
-        out.append(bits & 0xFF)
-    return bytes(out)
-
-
 def gif(look):
-    data = bytearray(b"GIF89a")
-    data += struct.pack("<HHBBB", SIZE, SIZE, 0xF1, 0, 0)  # global table of 4 colours
-    for colour in [(0, 0, 0), look["page"], look["accent"], look["fill"]]:
-        data += bytes(colour)
-    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01" + struct.pack("<H", 0) + b"\x00"
-    for n in range(FRAMES):
-        data += b"\x21\xF9\x04" + bytes([0x09]) + struct.pack("<H", 8) + b"\x00\x00"  # 80 ms, restore, index 0 clear
-        data += b"\x2C" + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
-        pixels = [p for row in frame(n) for p in row]
-        encoded = lzw(pixels)
-        data += b"\x02"
-        for i in range(0, len(encoded), 255):
-            chunk = encoded[i:i + 255]
-            data += bytes([len(chunk)]) + chunk
-        data += b"\x00"
-    data += b"\x3B"
-    return bytes(data)
+    palette = [(0, 0, 0), look["page"], look["accent"], look["fill"]]
+    frames = [[p for row in frame(n) for p in row] for n in range(FRAMES)]
+    return gif_writer.encode(frames, palette, SIZE, SIZE, delays=8, transparent=True)
 
 
 def main():

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes the system junk screens' artwork to resources/bundle/: the scan animations VantorScanGif.gif
 (light), VantorScanGif_Dark.gif (Home, dark) and VantorScanGif_Dark2.gif (Done, dark), the network dial
-NetworkState.svg / NetworkStateDark.svg and the finished-clean picture cleanCompleted.svg. Drawings of
-our own: a radar ring whose sweep turns once. The GIFs are encoded here (no imaging library needed).
+NetworkState.svg / NetworkStateDark.svg, the finished-clean picture cleanCompleted.svg and the Back
+buttons' arrow BackArrow.svg / BackArrowDark.svg (in the looks' "MainTextColor"). Drawings of
+our own: a radar ring whose sweep turns once. The GIFs are encoded by tools/gif_writer.py.
 Run from the repository root."""
 import math
-import struct
 from pathlib import Path
+
+import gif_writer
 
 OUT = Path("resources/bundle")
 SIZE = 180
@@ -53,64 +55,9 @@ def frame_pixels(index):
     return pixels
 
 
-def lzw(pixels, min_code_size=4):
-    """GIF's variable-width LZW: codes grow to 12 bits, then the table starts again."""
-    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
-    out, bits, count = bytearray(), 0, 0
-
-    def emit(code, width):
-        nonlocal bits, count
-        bits |= code << count
-        count += width
-        while count >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            count -= 8
-
-    def fresh():
-        return {bytes([i]): i for i in range(clear)}, end + 1, min_code_size + 1
-
-    table, next_code, width = fresh()
-    emit(clear, width)
-    prefix = b""
-    for value in pixels:
-        candidate = prefix + bytes([value])
-        if candidate in table:
-            prefix = candidate
-            continue
-        emit(table[prefix], width)
-        if next_code < 4096:
-            table[candidate] = next_code
-            next_code += 1
-            if next_code > (1 << width) and width < 12:
-                width += 1
-        else:
-            emit(clear, width)
-            table, next_code, width = fresh()
-        prefix = bytes([value])
-    emit(table[prefix], width)
-    emit(end, width)
-    if count:
-        out.append(bits & 0xFF)
-    blocks = bytearray([min_code_size])
-    for start in range(0, len(out), 255):
-        chunk = out[start:start + 255]
-        blocks += bytes([len(chunk)]) + chunk
-    return bytes(blocks + b"\x00")
-
-
 def write_gif(path, look):
-    colours = palette(look)
-    data = bytearray(b"GIF89a" + struct.pack("<HHBBB", SIZE, SIZE, 0xF3, 0, 0))
-    for colour in colours:
-        data += bytes(colour)
-    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01" + struct.pack("<H", 0) + b"\x00"
-    for index in range(FRAMES):
-        data += b"\x21\xF9\x04\x00" + struct.pack("<H", 6) + b"\x00\x00"
-        data += b"\x2C" + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
-        data += lzw(frame_pixels(index))
-    data += b"\x3B"
-    path.write_bytes(bytes(data))
+    frames = [frame_pixels(index) for index in range(FRAMES)]
+    path.write_bytes(gif_writer.encode(frames, palette(look), SIZE, SIZE, delays=6))
 
 
 def dial(ring, ticks):
@@ -126,6 +73,11 @@ def dial(ring, ticks):
 def main():
     for name, look in LOOKS.items():
         write_gif(OUT / f"{name}.gif", look)
+    for name, colour in (("BackArrow", "#222430"), ("BackArrowDark", "#ECEEF2")):
+        (OUT / f"{name}.svg").write_text(
+            '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="12" viewBox="0 0 8 12">'
+            f'<path d="M6.5 1 L1.5 6 L6.5 11" fill="none" stroke="{colour}" stroke-width="1.6" '
+            'stroke-linecap="round" stroke-linejoin="round"/></svg>\n')
     (OUT / "NetworkState.svg").write_text(dial("#d6dce5", "#9aa3b0"))
     (OUT / "NetworkStateDark.svg").write_text(dial("#464b56", "#7d8591"))
     (OUT / "cleanCompleted.svg").write_text(

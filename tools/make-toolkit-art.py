@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the toolkit's artwork to resources/bundle/: the three card icons (ShredderIcon.svg,
 ExtensionIcon.svg, SimilarImageIcon.svg), the shredder's caution mark (ShredderCaution.svg) and the
-shredder's animation in both looks (ShredderGif.gif, ShredderGif_Dark.gif): a sheet sinks into the shredder
-and leaves it as strips. Shapes of our own. The picture of a finished clean (cleanCompleted.svg), which
-the shredder's done screen shows too, comes from make-system-junk-artwork.py.
-Run from the repository root."""
-import struct
+shredder's animation in both looks (ShredderGif.gif, ShredderGif_Dark.gif): a sheet sinks into the
+shredder and leaves it as strips. Shapes of our own; the finished picture (cleanCompleted.svg) is the
+system junk script's. Run from the repository root."""
 from pathlib import Path
+
+import gif_writer
 
 OUT = Path("resources/bundle")
 
@@ -39,30 +39,6 @@ def write_icons():
         (OUT / f"{name}.svg").write_text(svg)
 
 
-def lzw_literals(pixels, min_code_size=2):
-    # A clear code before every pixel keeps the code width at min_code_size + 1 bits.
-    clear, end, width = 1 << min_code_size, (1 << min_code_size) + 1, min_code_size + 1
-    bits, nbits, out = 0, 0, bytearray()
-    for code in [c for p in pixels for c in (clear, p)] + [end]:
-        bits |= code << nbits
-        nbits += width
-        while nbits >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-    if nbits:
-        out.append(bits & 0xFF)
-    return bytes(out)
-
-
-def sub_blocks(data):
-    out = bytearray()
-    for i in range(0, len(data), 255):
-        chunk = data[i:i + 255]
-        out += bytes([len(chunk)]) + chunk
-    return bytes(out + b"\x00")
-
-
 SIZE = 120
 BACK, BODY, PAPER, SLOT = 0, 1, 2, 3
 
@@ -88,14 +64,9 @@ def frame(step, steps):
 
 
 def gif(palette, steps=10):
-    data = bytearray(b"GIF89a" + struct.pack("<HHBBB", SIZE, SIZE, 0xF1, 0, 0) + bytes(sum(palette, ())))
-    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01" + struct.pack("<H", 0) + b"\x00"
-    for step in range(steps):
-        delay = 40 if step in (0, steps - 1) else 8
-        data += b"\x21\xF9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
-        data += b"\x2C" + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
-        data += b"\x02" + sub_blocks(lzw_literals(frame(step, steps)))
-    return bytes(data + b"\x3B")
+    frames = [frame(step, steps) for step in range(steps)]
+    delays = [40 if step in (0, steps - 1) else 8 for step in range(steps)]
+    return gif_writer.encode(frames, palette, SIZE, SIZE, delays=delays)
 
 
 def main():

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes resources/bundle/UninstallerGif.gif and UninstallerGif_Dark.gif: an application tile that
-drops into a bin, drawn frame by frame and encoded as GIF89a without outside modules. Run from the
+drops into a bin, drawn frame by frame and encoded by tools/gif_writer.py. Run from the
 repository root after changing the drawing.
 """
 from pathlib import Path
+
+import gif_writer
 
 SIZE = 160
 FRAMES = 14
@@ -44,70 +46,10 @@ def draw(frame):
     return pixels
 
 
-def lzw(indices, min_code_size):
-    clear = 1 << min_code_size
-    end = clear + 1
-    table = {bytes([i]): i for i in range(clear)}
-    next_code = end + 1
-    width = min_code_size + 1
-    out, bits, nbits = bytearray(), 0, 0
-
-    def emit(code):
-        nonlocal bits, nbits
-        bits |= code << nbits
-        nbits += width
-        while nbits >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-
-    emit(clear)
-    current = b""
-    for value in indices:
-        candidate = current + bytes([value])
-        if candidate in table:
-            current = candidate
-            continue
-        emit(table[current])
-        if next_code < 4096:
-            table[candidate] = next_code
-            next_code += 1
-            if next_code > (1 << width) and width < 12:
-                width += 1
-        else:
-            emit(clear)
-            table = {bytes([i]): i for i in range(clear)}
-            next_code = end + 1
-            width = min_code_size + 1
-        current = bytes([value])
-    if current:
-        emit(table[current])
-    emit(end)
-    if nbits:
-        out.append(bits & 0xFF)
-    return bytes(out)
-
-
 def encode(look):
-    palette = [look[name] for name in ORDER] + [(0, 0, 0)] * (8 - len(ORDER))
-    data = bytearray(b"GIF89a")
-    data += SIZE.to_bytes(2, "little") * 2 + bytes([0xF2, 0, 0])
-    for colour in palette:
-        data += bytes(colour)
-    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  # loops without end unless the player says less
-    for frame in range(FRAMES):
-        data += b"\x21\xF9\x04\x00" + (8).to_bytes(2, "little") + b"\x00\x00"
-        data += b"\x2C\x00\x00\x00\x00" + SIZE.to_bytes(2, "little") * 2 + b"\x00"
-        indices = [value for row in draw(frame) for value in row]
-        packed = lzw(indices, 3)
-        data.append(3)
-        for start in range(0, len(packed), 255):
-            chunk = packed[start:start + 255]
-            data.append(len(chunk))
-            data += chunk
-        data.append(0)
-    data.append(0x3B)
-    return bytes(data)
+    palette = [look[name] for name in ORDER]
+    frames = [[value for row in draw(frame) for value in row] for frame in range(FRAMES)]
+    return gif_writer.encode(frames, palette, SIZE, SIZE, delays=8)
 
 
 if __name__ == "__main__":

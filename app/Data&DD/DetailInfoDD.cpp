@@ -17,6 +17,20 @@ DetailInfoDD::DetailInfoDD(std::vector<kelvra::FileInformationPtr> data, int row
     DetailInfoCellView::registerLayout();
 }
 
+DetailInfoDD& DetailInfoDD::attach(std::unique_ptr<DetailInfoDD>& list, kit::OutlineView* outline, int rowHeight,
+                                   FilterDataDelegate* delegate,
+                                   std::function<void(const kelvra::FileInformationPtr&)> select,
+                                   std::function<void(CheckButton*)> check) {
+    if (!list) {
+        list = std::make_unique<DetailInfoDD>(std::vector<kelvra::FileInformationPtr>{}, rowHeight, delegate, nullptr);
+        list->selectAction = std::move(select);
+        list->detailCheckAction = std::move(check);
+        outline->setDataSource(list.get());
+        outline->setDelegate(list.get());
+    }
+    return *list;
+}
+
 kelvra::FileInformationPtr DetailInfoDD::recordOf(const kit::OutlineItem& item) {
     return std::static_pointer_cast<kelvra::FileInformation>(item);
 }

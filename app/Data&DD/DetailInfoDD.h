@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,6 +41,13 @@ public:
     int currentIndex = 0;
     std::vector<QPointer<DetailInfoCellView>> cells;  // the outline owns the cells
     std::function<void(const kelvra::FileInformationPtr&)> selectAction;
+
+    // A results screen's list, made at the first call: rows `rowHeight` high, no check delegate, a click
+    // going to `select` and a box to `check`, shown by `outline`. Later calls give the list as it is.
+    static DetailInfoDD& attach(std::unique_ptr<DetailInfoDD>& list, kit::OutlineView* outline, int rowHeight,
+                                FilterDataDelegate* delegate,
+                                std::function<void(const kelvra::FileInformationPtr&)> select,
+                                std::function<void(CheckButton*)> check);
 
     // With both defaults: filter and sort the current records again; `flag` true takes `details` even empty.
     virtual void reloadData(std::vector<kelvra::FileInformationPtr> details = {}, bool flag = false);

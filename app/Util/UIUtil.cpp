@@ -3,6 +3,8 @@
 #include "Util/LocalizationInfo.h"
 #include "Util/UIInfo.h"
 #include "kit/Backgrounds.h"
+#include "kit/Button.h"
+#include "kit/Image.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -59,6 +61,15 @@ kit::TextAttributes UIUtil::fullAttributes(const MyUI& myui, kit::TextAlignment 
     attributes.paragraphStyle = kit::ParagraphStyle{alignment, tailIndent};
     attributes.font = myui.font();
     return attributes;
+}
+
+void UIUtil::setBackButton(kit::Button* button, kit::TextAlignment alignment) {
+    if (!button) return;
+    const bool light = UIInfo::defaults().mode() == QLatin1String("Light");
+    button->setImage(kit::Image::named(light ? QStringLiteral("BackArrow") : QStringLiteral("BackArrowDark")));
+    button->setImagePosition(kit::ImagePosition::ImageLeft);
+    button->setAttributedTitle(getAttributedString(LocalizationInfo::valueOf(QStringLiteral("Back")),
+                                                   QStringLiteral("Font#12"), QStringLiteral("MainTextColor"), alignment));
 }
 
 void UIUtil::setBtnAttribute(QAbstractButton* btn, const QString& title, const MyUI& myui) {

@@ -15,6 +15,10 @@
 class QAbstractButton;
 class QWidget;
 
+namespace kit {
+class Button;
+}
+
 // Turns named styles into visible text, and asks the user questions. Stateless: every call builds its
 // fonts, colours and alerts afresh. Main thread only.
 //
@@ -29,6 +33,10 @@ public:
     virtual void setBackground(QWidget* view, const QString& with, qreal radius);
 
     virtual void setBtnAttribute(QAbstractButton* btn, const QString& title, const MyUI& myui);
+    // A feature screen's Back button in the current look and language: the arrow "BackArrow" (light) or
+    // "BackArrowDark" left of the title "Back" in "Font#12" and "MainTextColor" with `alignment`. The
+    // arrow fills the room the layouts keep left of the title.
+    void setBackButton(kit::Button* button, kit::TextAlignment alignment = kit::TextAlignment::Right);
     virtual void setTextAttribute(kit::TextField* field, const MyUI& myui);
     virtual void setTextAttribute(kit::TextField* field, const MyUI& myui, kit::TextAlignment fontStyle);
     virtual void setTextAttribute(kit::TextField* field, const MyUI& myui, kit::TextAlignment fontStyle,

@@ -1,9 +1,8 @@
 #include "View/CategoryInfoCellView.h"
 
-#include <QGraphicsOpacityEffect>
-
 #include "Util/UIInfo.h"
 #include "Util/UIUtil.h"
+#include "View/ViewAlpha.h"
 #include "kit/Backgrounds.h"
 #include "kit/Builder.h"
 
@@ -73,21 +72,11 @@ void CategoryInfoCellView::changeViewStatus(bool newStatus) {
 }
 
 void CategoryInfoCellView::setAlphaValue(qreal alpha) {
-    if (alpha >= 1.0) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    setViewAlpha(this, alpha);
 }
 
 qreal CategoryInfoCellView::alphaValue() const {
-    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return viewAlpha(this);
 }
 
 QWidget* CategoryInfoCellView::makeLayout() {

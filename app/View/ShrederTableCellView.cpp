@@ -2,11 +2,10 @@
 
 #include "Util/UIInfo.h"
 #include "Util/UIUtil.h"
+#include "View/ViewAlpha.h"
 #include "kit/Backgrounds.h"
 #include "kit/Builder.h"
 #include "kit/Image.h"
-
-#include <QGraphicsOpacityEffect>
 
 #include <algorithm>
 
@@ -54,21 +53,11 @@ void ShrederTableCellView::openButtonClicked() {
 }
 
 void ShrederTableCellView::setAlphaValue(qreal alpha) {
-    if (alpha >= 1.0) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    setViewAlpha(this, alpha);
 }
 
 qreal ShrederTableCellView::alphaValue() const {
-    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return viewAlpha(this);
 }
 
 QWidget* ShrederTableCellView::makeLayout() {

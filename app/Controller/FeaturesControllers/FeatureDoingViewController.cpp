@@ -1,5 +1,8 @@
 #include "Controller/FeaturesControllers/FeatureDoingViewController.h"
 
+#include "Util/LocalizationInfo.h"
+#include "Util/UIUtil.h"
+#include "kit/AlertPresenter.h"
 #include "platform/dispatch/Dispatch.h"
 
 #include <QPointer>
@@ -102,4 +105,18 @@ kelvra::FileInformationPtr FeatureDoingViewController::recursiveParent(
         return recursiveParent(grandParent);
     }
     return parent;
+}
+
+bool FeatureDoingViewController::confirmLeavingResults() {
+    return UIUtil::instance().confirmAndExitDialog(
+               LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results ?")), QString(),
+               kit::AlertStyle::Warning) == kit::AlertFirstButtonReturn;
+}
+
+bool FeatureDoingViewController::confirmStartingOver() {
+    return UIUtil::instance().confirmAndExitDialog(
+               LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results and start over?")),
+               LocalizationInfo::valueOf(QStringLiteral(
+                   "Current scan results won't be saved and you will need to run a new scan to locate the items.")),
+               kit::AlertStyle::Warning) == kit::AlertFirstButtonReturn;
 }

@@ -52,6 +52,12 @@ public:
     void viewWillDisappear() override;
 
 protected:
+    // The questions a results screen asks before it leaves its results; true when the user confirmed.
+    // Back: "Do you want to reset current scan results ?".
+    static bool confirmLeavingResults();
+    // Re-Scan: "Do you want to reset current scan results and start over?" with its note.
+    static bool confirmStartingOver();
+
     // True when the first write starts waiting, false when the last one's handler has run.
     virtual void checkWritesPendingChanged(bool /*pending*/) {}
     // Runs `write` on the check queue, then `handler` on the main queue if the screen still exists.

@@ -82,6 +82,12 @@ void MaskViewController::animateViewShowComplete() {
     }
 }
 
+MaskViewController* MaskViewController::hostOf(const kit::ViewController* home) {
+    kit::ViewController* tabs = home ? home->parentViewController() : nullptr;
+    kit::ViewController* container = tabs ? tabs->parentViewController() : nullptr;
+    return container ? qobject_cast<MaskViewController*>(container->parentViewController()) : nullptr;
+}
+
 void MaskViewController::hideMask() {
     if (phase_ == Phase::Growing) {
         closeRequested_ = true;

@@ -28,11 +28,16 @@ public:
     QPointer<kit::ViewController> insideViewController;
 
     virtual void animateViewShowComplete();
-    virtual void hideMask();
+    // Invokable by name too: a tool that cannot include this header closes itself through
+    // QMetaObject::invokeMethod(host, "hideMask").
+    Q_INVOKABLE virtual void hideMask();
     virtual void animateViewDismissComplete();
 
     // The word of the usage events of the tool in `controller` ("" when it is none of the three).
     static QString toolWord(const kit::ViewController* controller);
+    // The host of a tool's Home screen: three parents up (the tool's tab container, the tool's container,
+    // the host); null when that one is no overlay host, as in a plain window.
+    static MaskViewController* hostOf(const kit::ViewController* home);
     MaskView* maskView() const { return mask_; }
     bool isClosing() const { return phase_ == Phase::Closing; }
 

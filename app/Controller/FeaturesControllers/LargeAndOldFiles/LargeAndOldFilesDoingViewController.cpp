@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kConfirm = 1000;
-
 void clearBackground(QAbstractScrollArea* area) {
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
@@ -224,14 +222,11 @@ void LargeAndOldFilesDoingViewController::reloadCategoryData() {
 }
 
 void LargeAndOldFilesDoingViewController::reloadDetailData(std::vector<kelvra::FileInformationPtr> data, bool flag) {
-    if (!detailInfoDD) {
-        detailInfoDD = std::make_unique<DetailInfoDD>(std::vector<kelvra::FileInformationPtr>{}, 46, this, nullptr);
-        detailInfoDD->selectAction = [this](const kelvra::FileInformationPtr& info) { detailSelectAction(info); };
-        detailInfoDD->detailCheckAction = [this](CheckButton* sender) { detailCheckAction(sender); };
-        detailOutlineTable->setDelegate(detailInfoDD.get());
-        detailOutlineTable->setDataSource(detailInfoDD.get());
-    }
-    detailInfoDD->reloadData(std::move(data), flag);
+    DetailInfoDD::attach(
+        detailInfoDD, detailOutlineTable, 46, this,
+        [this](const kelvra::FileInformationPtr& info) { detailSelectAction(info); },
+        [this](CheckButton* sender) { detailCheckAction(sender); })
+        .reloadData(std::move(data), flag);
     detailOutlineTable->reloadData();
     std::size_t ticked = 0;
     for (const auto& file : detailInfoDD->filteredData) {
@@ -330,9 +325,7 @@ void LargeAndOldFilesDoingViewController::startOver() {
 }
 
 void LargeAndOldFilesDoingViewController::backAction() {
-    if (UIUtil::instance().confirmAndExitDialog(
-            LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results ?")), QString(),
-            kit::AlertStyle::Warning) != kConfirm) {
+    if (!confirmLeavingResults()) {
         return;
     }
     largeold::sendEvent("LargeAndOldFiles:Interrupt");
@@ -375,11 +368,7 @@ void LargeAndOldFilesDoingViewController::detailPopupAction(QObject* sender) {
 }
 
 void LargeAndOldFilesDoingViewController::rescanAction() {
-    if (UIUtil::instance().confirmAndExitDialog(
-            LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results and start over?")),
-            LocalizationInfo::valueOf(QStringLiteral("Current scan results won't be saved and you will need to run a "
-                                                     "new scan to locate the items.")),
-            kit::AlertStyle::Warning) != kConfirm) {
+    if (!confirmStartingOver()) {
         return;
     }
     largeold::sendEvent("LargeAndOldFiles:Rescan");

@@ -76,11 +76,7 @@ void frameView(QWidget* view) {
 
 void styleBackButton(QWidget* frame, kit::Button* button) {
     frameView(frame);
-    if (button) {
-        button->setAttributedTitle(UIUtil::instance().getAttributedString(
-            LocalizationInfo::valueOf(QStringLiteral("Back")), QStringLiteral("Font#12"),
-            QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
-    }
+    UIUtil::instance().setBackButton(button);
 }
 
 void applySortChoice(kit::PopUpButton& popup, const std::map<int, QString>& sortDict, QString& sortBy,

@@ -357,8 +357,7 @@ void SystemScanDoingViewController::setView() {
         frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
                                  .arg(frame->objectName(), border.name(QColor::HexArgb)));
     }
-    backBtn->setAttributedTitle(
-        styled(QStringLiteral("Back"), "Font#12", "MainTextColor", kit::TextAlignment::Right));
+    util.setBackButton(backBtn);
     leftSelectAllBtn->setAttributedTitle(
         styled(QStringLiteral("Select All"), "Font#12", "MainTextColor", kit::TextAlignment::Left));
     QVScrollerView::styleList(leftTableView);
@@ -754,10 +753,7 @@ void SystemScanDoingViewController::checkWritesPendingChanged(bool pending) {
 }
 
 void SystemScanDoingViewController::backAction() {
-    const int answer = UIUtil::instance().confirmAndExitDialog(
-        LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results ?")), QString(),
-        kit::AlertStyle::Warning);
-    if (answer != 1000) {
+    if (!confirmLeavingResults()) {
         return;
     }
     app::addUsageEvent(app::SessionEvent("VantorScan:Interrupt"));
@@ -765,13 +761,7 @@ void SystemScanDoingViewController::backAction() {
 }
 
 void SystemScanDoingViewController::rescanAction() {
-    const int answer = UIUtil::instance().confirmAndExitDialog(
-        LocalizationInfo::valueOf(
-            QStringLiteral("Do you want to reset current scan results and start over?")),
-        LocalizationInfo::valueOf(QStringLiteral(
-            "Current scan results won't be saved and you will need to run a new scan to locate the items.")),
-        kit::AlertStyle::Warning);
-    if (answer != 1000) {
+    if (!confirmStartingOver()) {
         return;
     }
     app::addUsageEvent(app::SessionEvent("VantorScan:Rescan"));

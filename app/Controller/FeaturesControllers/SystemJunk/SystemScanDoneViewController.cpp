@@ -1,5 +1,6 @@
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoneViewController.h"
 
+#include "Controller/FeaturesControllers/FeatureLayoutParts.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoingViewController.h"
 #include "Service/CleanService/SystemJunkCleanService.h"
@@ -53,16 +54,8 @@ QWidget* makeDoneView() {
     column->addLayout(top);
     column->addStretch(1);
 
-    auto* image = new kit::GifView(root);
-    image->setObjectName(QStringLiteral("featureImageView"));
-    image->setFixedSize(180, 180);
-    image->setAlignment(Qt::AlignCenter);
-    column->addWidget(image, 0, Qt::AlignHCenter);
-
-    auto* bar = new CustomProcessBar(root);
-    bar->setObjectName(QStringLiteral("processView"));
-    bar->setFixedSize(360, 12);
-    column->addWidget(bar, 0, Qt::AlignHCenter);
+    featureparts::addPicture(root, column, "featureImageView", 180);
+    featureparts::addProgressBar(root, column, 360);
 
     auto* detail = new QWidget(root);
     detail->setObjectName(QStringLiteral("detailView"));
@@ -144,9 +137,7 @@ void SystemScanDoneViewController::setView() {
     backButtonView->setStyleSheet(
         QStringLiteral("#backButtonView { border: 1px solid %1; border-radius: 6px; }")
             .arg(ui.nsColor(QStringLiteral("LineViewColor")).name(QColor::HexArgb)));
-    backButton->setAttributedTitle(
-        util.getAttributedString(LocalizationInfo::valueOf(QStringLiteral("Back")), QStringLiteral("Font#12"),
-                                 QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    util.setBackButton(backButton);
     cleanupLabel->setAttributedStringValue(
         util.getAttibuteString(LocalizationInfo::valueOf(QStringLiteral("Cleanup Completed")),
                                ui.nsMyUI(QStringLiteral("Font#30"), QStringLiteral("MainTextColor"))));

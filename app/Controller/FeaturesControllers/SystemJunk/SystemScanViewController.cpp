@@ -1,5 +1,6 @@
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanViewController.h"
 
+#include "Controller/FeaturesControllers/FeatureLayoutParts.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoingViewController.h"
 #include "Service/CleanService/SystemJunkCleanService.h"
@@ -50,11 +51,7 @@ QWidget* makeHomeView() {
     column->setContentsMargins(40, 36, 40, 28);
     column->setSpacing(10);
 
-    auto* gif = new kit::GifView(root);
-    gif->setObjectName(QStringLiteral("featureImageView"));
-    gif->setFixedSize(180, 180);
-    gif->setAlignment(Qt::AlignCenter);
-    column->addWidget(gif, 0, Qt::AlignHCenter);
+    featureparts::addPicture(root, column, "featureImageView", 180);
     column->addWidget(label(root, "featureTitleLabel"));
     column->addWidget(label(root, "featureDescpritionLabel"));
     column->addSpacing(8);

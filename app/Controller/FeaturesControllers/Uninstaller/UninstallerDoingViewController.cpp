@@ -239,8 +239,7 @@ void UninstallerDoingViewController::setView() {
     const auto text = [](const char* key) { return LocalizationInfo::valueOf(QString::fromUtf8(key)); };
     ui.setBackground(view(), QStringLiteral("MainWindowBackgroundColor"));
     frame(backBtnView);
-    backBtn->setAttributedTitle(ui.getAttributedString(
-        text("Back"), QStringLiteral("Font#12"), QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    ui.setBackButton(backBtn);
     leftSelectAllBtn->setAttributedTitle(ui.getAttributedString(text("Select All"), QStringLiteral("Font#12"),
                                                                 QStringLiteral("MainTextColor"),
                                                                 kit::TextAlignment::Right));
@@ -325,17 +324,11 @@ void UninstallerDoingViewController::categorySelectAction(int row) {
 
 void UninstallerDoingViewController::reloadDetailData(std::vector<kelvra::FileInformationPtr> data,
                                                       bool flag) {
-    if (!detailInfoDD) {
-        detailInfoDD =
-            std::make_unique<DetailInfoDD>(std::vector<kelvra::FileInformationPtr>{}, 46, this, nullptr);
-        detailInfoDD->selectAction = [this](const kelvra::FileInformationPtr& item) {
-            detailSelectAction(item);
-        };
-        detailInfoDD->detailCheckAction = [this](CheckButton* box) { detailCheckAction(box); };
-        rightOutlineView->setDataSource(detailInfoDD.get());
-        rightOutlineView->setDelegate(detailInfoDD.get());
-    }
-    detailInfoDD->reloadData(std::move(data), flag);
+    DetailInfoDD::attach(
+        detailInfoDD, rightOutlineView, 46, this,
+        [this](const kelvra::FileInformationPtr& item) { detailSelectAction(item); },
+        [this](CheckButton* box) { detailCheckAction(box); })
+        .reloadData(std::move(data), flag);
     rightOutlineView->reloadData();
 }
 
@@ -564,10 +557,7 @@ void UninstallerDoingViewController::rightSortAction() {
 }
 
 void UninstallerDoingViewController::backAction() {
-    const int answer = UIUtil::instance().confirmAndExitDialog(
-        LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results ?")), QString(),
-        kit::AlertStyle::Warning);
-    if (answer != kit::AlertFirstButtonReturn) {
+    if (!confirmLeavingResults()) {
         return;
     }
     uninstaller::sendEvent(app::SessionEvent("Uninstaller:Interrupt"));
@@ -577,13 +567,7 @@ void UninstallerDoingViewController::backAction() {
 }
 
 void UninstallerDoingViewController::rescanAction() {
-    const int answer = UIUtil::instance().confirmAndExitDialog(
-        LocalizationInfo::valueOf(
-            QStringLiteral("Do you want to reset current scan results and start over?")),
-        LocalizationInfo::valueOf(QStringLiteral(
-            "Current scan results won't be saved and you will need to run a new scan to locate the items.")),
-        kit::AlertStyle::Warning);
-    if (answer != kit::AlertFirstButtonReturn) {
+    if (!confirmStartingOver()) {
         return;
     }
     uninstaller::sendEvent(app::SessionEvent("Uninstaller:Rescan"));

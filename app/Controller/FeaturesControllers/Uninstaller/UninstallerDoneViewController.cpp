@@ -144,9 +144,7 @@ void UninstallerDoneViewController::setView() {
     layer->setBorderWidth(1);
     layer->setBorderColor(info.nsColor(QStringLiteral("LineViewColor")));
     backButtonView->update();
-    backButton->setAttributedTitle(
-        ui.getAttributedString(LocalizationInfo::valueOf(QStringLiteral("Back")), QStringLiteral("Font#12"),
-                               QStringLiteral("MainTextColor"), kit::TextAlignment::Center));
+    ui.setBackButton(backButton, kit::TextAlignment::Center);
     cleanupLabel->setAttributedStringValue(
         ui.getAttibuteString(LocalizationInfo::valueOf(QStringLiteral("Cleanup Completed")),
                              info.nsMyUI(QStringLiteral("Font#30"), QStringLiteral("MainTextColor"))));

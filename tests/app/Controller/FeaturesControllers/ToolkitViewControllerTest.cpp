@@ -1,8 +1,12 @@
 #include "ToolkitFixture.h"
 
+#include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionHomeViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionViewController.h"
 #include "Util/LocalizationInfo.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/UIInfo.h"
+#include "kit/Button.h"
 
 #include <QEnterEvent>
 
@@ -189,6 +193,29 @@ TEST_F(ToolkitPageTest, TwoToolsInTurnLeaveOneMaskAndOnePanelHoldingTheSecond) {
     EXPECT_EQ(host->insideViewController, extension);
     host->hideMask();
     ASSERT_TRUE(closedAndGone());
+}
+
+TEST_F(ToolkitPageTest, TheExtensionsHomeBackAndACallByNameCloseTheTool) {
+    ExtensionViewController::registerScene();
+    ToolkitViewController* page = showPage();
+    MaskViewController* host = page->maskViewController();
+    ASSERT_TRUE(open(page->extensionPanel));
+    auto* container = qobject_cast<ExtensionViewController*>(host->insideViewController);
+    ASSERT_NE(container, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return container->tabViewController != nullptr; }));
+    auto* home = qobject_cast<ExtensionHomeViewController*>(container->tabViewController->childViewControllers()[0]);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(MaskViewController::hostOf(home), host);
+    home->backButton->click();
+    ASSERT_TRUE(closedAndGone());
+
+    // A tool that knows the host only as a view controller closes it by name.
+    ASSERT_TRUE(open(page->extensionPanel));
+    EXPECT_TRUE(QMetaObject::invokeMethod(static_cast<kit::ViewController*>(host), "hideMask"));
+    ASSERT_TRUE(closedAndGone());
+    EXPECT_EQ(waitForEvents(4), (std::vector<std::string>{"Extension:Open", "Extension:Close", "Extension:Open",
+                                                          "Extension:Close"}));
+    EXPECT_EQ(MaskViewController::hostOf(home), nullptr) << "out of the host again";
 }
 
 TEST_F(ToolkitPageTest, APageWithoutAWindowOpensNothing) {

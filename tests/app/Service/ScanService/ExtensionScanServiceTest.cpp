@@ -1,5 +1,6 @@
 #include "Service/ScanService/ExtensionScanService.h"
 
+#include "HeldExtensionScan.h"
 #include "KelvraVersion.h"
 #include "Service/ScanService/RootScanService/FeatureModuleInfo.h"
 #include "TempDir.h"
@@ -99,21 +100,9 @@ TEST_F(ExtensionScanTest, ARunReportsInOrderOnTheMainThreadAndKeepsOneModelPerCa
 }
 
 TEST_F(ExtensionScanTest, TheMainThreadStaysFreeWhileTheEngineScansAndASecondStartIsIgnored) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    bool release = false;
-    ExtensionScanService::beforeEngineScan() = [&] {
-        std::unique_lock lock(mutex);
-        held = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    };
+    HeldExtensionScan hold;
     driver_.start();
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return held; }));
-    }
+    ASSERT_TRUE(hold.waitHeld(10s));
     // Timers on the main queue fire while the engine is held.
     auto ticks = std::make_shared<int>(0);
     for (int i = 1; i <= 3; ++i) {
@@ -123,11 +112,7 @@ TEST_F(ExtensionScanTest, TheMainThreadStaysFreeWhileTheEngineScansAndASecondSta
     ASSERT_TRUE(platform::dispatch::runMainUntil([&] { return *ticks == 3; }, 5s));
     driver_.start();
     EXPECT_EQ(recorder_.events, std::vector<std::string>{"before"});
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
+    hold.release();
     ASSERT_TRUE(runUntilDone());
     EXPECT_EQ(std::count(recorder_.events.begin(), recorder_.events.end(), "before"), 1);
     EXPECT_EQ(driver_.scanedTotalAmount, 3);

@@ -1,5 +1,6 @@
 #include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionCategoryCellView.h"
 
+#include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionRowParts.h"
 #include "Util/UIInfo.h"
 #include "Util/UIUtil.h"
 #include "kit/Backgrounds.h"
@@ -36,22 +37,9 @@ void ExtensionCategoryCellView::changeStatus(bool newStatus) {
 
 QWidget* ExtensionCategoryCellView::makeLayout() {
     auto* cell = new ExtensionCategoryCellView();
-    cell->setIdentifier(QString::fromLatin1(identifier));
-    cell->resize(220, 46);
-    auto* panel = new QWidget(cell);
-    panel->setObjectName(QStringLiteral("bgView"));
-    panel->setGeometry(0, 0, 220, 46);
-    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* icon = new kit::ImageView(cell);
-    icon->setObjectName(QStringLiteral("iconView"));
-    icon->setGeometry(14, 9, 28, 28);
-    icon->setImageScaling(kit::ImageScaling::ProportionallyDown);
-    auto* title = new kit::TextField(cell);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setGeometry(52, 13, 160, 20);
-    title->setLineBreakMode(kit::LineBreakMode::TruncatingTail);
-    cell->bgView = panel;
-    cell->iconView = icon;
-    cell->titleLabel = title;
+    const auto parts = extensionrows::make(cell, identifier, 220, 160, kit::LineBreakMode::TruncatingTail);
+    cell->bgView = parts.panel;
+    cell->iconView = parts.icon;
+    cell->titleLabel = parts.title;
     return cell;
 }

@@ -4,22 +4,8 @@
 #include "Util/LocalizationInfo.h"
 #include "Util/Util.h"
 #include "View/CustomHighlineRowView.h"
+#include "View/ViewAlpha.h"
 
-#include <QGraphicsOpacityEffect>
-
-namespace {
-
-void setOpacity(QWidget* cell, qreal alpha) {
-    if (alpha >= 1.0) {
-        cell->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(cell);
-    effect->setOpacity(alpha);
-    cell->setGraphicsEffect(effect);
-}
-
-}  // namespace
 
 ExtensionCategoryDD::ExtensionCategoryDD(std::vector<QVCategoryModelPtr> data, int rowHeight,
                                          std::function<void(int)> selectRowAction)
@@ -66,10 +52,10 @@ void ExtensionCategoryDD::eraseData() {
 void ExtensionCategoryDD::setCellView(ExtensionCategoryCellView* cell, const QVCategoryModelPtr& info) {
     const auto& category = info->categoryInformation;
     if (category->childrens.empty()) {
-        setOpacity(cell, 0.7);
+        setViewAlpha(cell, 0.7);
         cell->isEnabled = false;
     } else {
-        setOpacity(cell, 1.0);
+        setViewAlpha(cell, 1.0);
     }
     cell->iconString = QString::fromStdString(category->title).remove(QLatin1Char(' '));
     cell->titleString = LocalizationInfo::valueOf(QString::fromStdString(category->title));

@@ -1,5 +1,6 @@
 #include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionDetailCellView.h"
 
+#include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionRowParts.h"
 #include "Util/UIInfo.h"
 #include "Util/UIUtil.h"
 #include "kit/AlertPresenter.h"
@@ -50,20 +51,7 @@ void ExtensionDetailCellView::openAction() {
 
 QWidget* ExtensionDetailCellView::makeLayout() {
     auto* cell = new ExtensionDetailCellView();
-    cell->setIdentifier(QString::fromLatin1(identifier));
-    cell->resize(440, 46);
-    auto* panel = new QWidget(cell);
-    panel->setObjectName(QStringLiteral("bgView"));
-    panel->setGeometry(0, 0, 440, 46);
-    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* icon = new kit::ImageView(cell);
-    icon->setObjectName(QStringLiteral("iconView"));
-    icon->setGeometry(14, 9, 28, 28);
-    icon->setImageScaling(kit::ImageScaling::ProportionallyDown);
-    auto* title = new kit::TextField(cell);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setGeometry(52, 13, 290, 20);
-    title->setLineBreakMode(kit::LineBreakMode::TruncatingMiddle);
+    const auto parts = extensionrows::make(cell, identifier, 440, 290, kit::LineBreakMode::TruncatingMiddle);
     auto* open = new kit::Button(cell);
     open->setObjectName(QStringLiteral("openBtn"));
     open->setGeometry(346, 15, 16, 16);
@@ -72,9 +60,9 @@ QWidget* ExtensionDetailCellView::makeLayout() {
     auto* slider = new SliderSwitch(cell);
     slider->setObjectName(QStringLiteral("switchView"));
     slider->setGeometry(380, 13, 40, 20);
-    cell->bgView = panel;
-    cell->iconView = icon;
-    cell->titleLabel = title;
+    cell->bgView = parts.panel;
+    cell->iconView = parts.icon;
+    cell->titleLabel = parts.title;
     cell->switchView = slider;
     cell->openBtn = open;
     QObject::connect(open, &QAbstractButton::clicked, cell, [cell] { cell->openAction(); });

@@ -22,8 +22,8 @@
 #include "kit/TableView.h"
 #include "kit/TextField.h"
 #include "platform/dispatch/Dispatch.h"
+#include "View/ViewAlpha.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 
 namespace {
@@ -144,18 +144,11 @@ void ExtensionDoingViewController::initData() {
 }
 
 void ExtensionDoingViewController::setFeatureViewOpacity(qreal opacity) {
-    if (!featureView) return;
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(featureView->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(featureView);
-        featureView->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+    setViewAlpha(featureView, opacity);
 }
 
 qreal ExtensionDoingViewController::featureViewOpacity() const {
-    const auto* effect = featureView ? qobject_cast<QGraphicsOpacityEffect*>(featureView->graphicsEffect()) : nullptr;
-    return effect ? effect->opacity() : 1.0;
+    return featureView ? viewAlpha(featureView) : 1.0;
 }
 
 void ExtensionDoingViewController::filterDataHandler(bool state) {

@@ -3,6 +3,8 @@
 #include "AppDelegate/AppDelegate.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionDoingViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/ToolHomeLook.h"
+#include "Controller/OtherControllers/MaskViewController.h"
 #include "Service/ScanService/ExtensionScanService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -109,30 +111,12 @@ QString ExtensionHomeViewController::processingTitle() const {
 }
 
 void ExtensionHomeViewController::setView() {
-    UIUtil& ui = UIUtil::instance();
     UIInfo& styles = UIInfo::defaults();
     if (scanButton) scanButton->setTitle(isProcessing ? processingTitle() : LocalizationInfo::valueOf(QStringLiteral("Scan")));
     if (viewButton) viewButton->setTitle(LocalizationInfo::valueOf(QStringLiteral("View")));
-    ui.setBackground(view(), QStringLiteral("ToolKitPanelBackgroundColor"));
-    const MyUI titleBar = styles.nsMyUI(QStringLiteral("TitleBarFont"));
-    if (backButton) backButton->setAttributedTitle(ui.getAttibuteString(LocalizationInfo::valueOf(QStringLiteral("Back")), titleBar));
-    if (titleLabel) {
-        titleLabel->setAttributedStringValue(ui.getAttibuteString(LocalizationInfo::valueOf(QStringLiteral("Extensions")), titleBar));
-    }
-    if (contentTitle) {
-        contentTitle->setAttributedStringValue(ui.getAttributedString(LocalizationInfo::valueOf(QStringLiteral("Extensions")),
-                                                                      QStringLiteral("Font#22"), QStringLiteral("MainTextColor"),
-                                                                      kit::TextAlignment::Center));
-    }
-    if (contentDescription) {
-        contentDescription->setAttributedStringValue(ui.getAttributedString(
-            LocalizationInfo::valueOf(QStringLiteral("Easily manage built-in plugins, proxy, services and startup items")),
-            QStringLiteral("Font#14"), QStringLiteral("LightGrayColor"), kit::TextAlignment::Center));
-    }
-    if (scanButton) {
-        scanButton->radius = 24;
-        scanButton->awakeFromNib();
-    }
+    toolhome::style({view(), backButton, titleLabel, contentTitle, contentDescription, scanButton},
+                    QStringLiteral("Extensions"),
+                    QStringLiteral("Easily manage built-in plugins, proxy, services and startup items"));
     if (viewButton) {
         viewButton->radius = 10;
         viewButton->awakeFromNib();
@@ -173,13 +157,7 @@ void ExtensionHomeViewController::toggleProcessingView(bool state) {
 
 void ExtensionHomeViewController::backAction() {
     // The toolkit's overlay host closes the tool; in any other place Back does nothing.
-    kit::ViewController* host = nullptr;
-    if (auto* tabs = parentViewController()) {
-        if (auto* container = tabs->parentViewController()) host = container->parentViewController();
-    }
-    if (host && QByteArray(host->metaObject()->className()).contains("MaskViewController")) {
-        QMetaObject::invokeMethod(host, "hideMask");
-    }
+    if (auto* host = MaskViewController::hostOf(this)) host->hideMask();
 }
 
 void ExtensionHomeViewController::startAction() {

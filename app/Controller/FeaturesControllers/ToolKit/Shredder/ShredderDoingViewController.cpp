@@ -266,10 +266,7 @@ void ShredderDoingViewController::openAction(QObject* sender) {
 }
 
 void ShredderDoingViewController::backAction() {
-    const int answer = UIUtil::instance().confirmAndExitDialog(
-        LocalizationInfo::valueOf(QStringLiteral("Do you want to reset current scan results ?")), QString(),
-        kit::AlertStyle::Warning);
-    if (answer != kit::AlertFirstButtonReturn) return;
+    if (!confirmLeavingResults()) return;
     sendEvent("Shredder:Interrupt");
     if (FeaturesTabViewController* tabs = tabViewController()) tabs->transitionView(1, 0, [](int) {});
 }

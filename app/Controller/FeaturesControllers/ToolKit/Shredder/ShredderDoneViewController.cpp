@@ -1,6 +1,7 @@
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoneViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/FeaturesControllers/FeatureLayoutParts.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoingViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderHomeViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderScreenParts.h"
@@ -44,15 +45,8 @@ QWidget* makeDone() {
     left->setFixedSize(220, 220);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    auto* picture = new kit::GifView(left);
-    picture->setObjectName(QStringLiteral("featureImageView"));
-    picture->setFixedSize(160, 160);
-    picture->setAlignment(Qt::AlignCenter);
-    leftColumn->addWidget(picture, 0, Qt::AlignHCenter);
-    auto* bar2 = new CustomProcessBar(left);
-    bar2->setObjectName(QStringLiteral("processView"));
-    bar2->setFixedSize(200, 12);
-    leftColumn->addWidget(bar2, 0, Qt::AlignHCenter);
+    featureparts::addPicture(left, leftColumn, "featureImageView", 160);
+    featureparts::addProgressBar(left, leftColumn, 200);
     body->addStretch(1);
     body->addWidget(left);
     auto* detail = new QWidget(root);

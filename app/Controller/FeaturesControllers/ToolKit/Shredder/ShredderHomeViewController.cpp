@@ -1,8 +1,10 @@
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderHomeViewController.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "Controller/FeaturesControllers/FeatureLayoutParts.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoingViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderScreenParts.h"
+#include "Controller/FeaturesControllers/ToolKit/ToolHomeLook.h"
 #include "Controller/OtherControllers/MaskViewController.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
@@ -34,11 +36,7 @@ QWidget* makeHome() {
     column->setSpacing(12);
     column->addLayout(shredderparts::titleBar(root, QStringLiteral("backButton")));
     column->addStretch(1);
-    auto* gif = new kit::GifView(root);
-    gif->setObjectName(QStringLiteral("contentImageView"));
-    gif->setFixedSize(120, 120);
-    gif->setAlignment(Qt::AlignCenter);
-    column->addWidget(gif, 0, Qt::AlignHCenter);
+    featureparts::addPicture(root, column, "contentImageView", 120);
     auto* heading = shredderparts::label(root, QStringLiteral("contentTitle"));
     heading->setMinimumHeight(32);
     column->addWidget(heading);
@@ -110,40 +108,16 @@ std::shared_ptr<kit::GifImage> ShredderHomeViewController::animation(int loopCou
 }
 
 void ShredderHomeViewController::setView() {
-    UIInfo& ui = UIInfo::defaults();
-    UIUtil& util = UIUtil::instance();
     if (startButton) startButton->setTitle(LocalizationInfo::valueOf(QStringLiteral("Select Files")));
-    util.setBackground(view(), QStringLiteral("ToolKitPanelBackgroundColor"));
-    const MyUI bar = ui.nsMyUI(QStringLiteral("TitleBarFont"));
-    if (backButton) backButton->setAttributedTitle(util.getAttibuteString(LocalizationInfo::valueOf(QStringLiteral("Back")), bar));
-    if (titleLabel) {
-        titleLabel->setAttributedStringValue(util.getAttibuteString(LocalizationInfo::valueOf(QStringLiteral("Shredder")), bar));
-        titleLabel->setAlignment(kit::TextAlignment::Center);
-    }
-    if (contentTitle) {
-        contentTitle->setAttributedStringValue(util.getAttributedString(LocalizationInfo::valueOf(QStringLiteral("Shredder")),
-                                                                        QStringLiteral("Font#22"), QStringLiteral("MainTextColor"),
-                                                                        kit::TextAlignment::Center));
-    }
-    if (contentDescription) {
-        contentDescription->setAttributedStringValue(util.getAttributedString(
-            LocalizationInfo::valueOf(QStringLiteral("Erase unwanted files and folders with secure removal")),
-            QStringLiteral("Font#14"), QStringLiteral("LightGrayColor"), kit::TextAlignment::Center));
-    }
-    if (startButton) {
-        startButton->radius = 24;
-        startButton->awakeFromNib();
-    }
+    toolhome::style({view(), backButton, titleLabel, contentTitle, contentDescription, startButton},
+                    QStringLiteral("Shredder"), QStringLiteral("Erase unwanted files and folders with secure removal"));
     if (contentImageView) {
         if (auto image = animation(1); image && contentImageView->setGifImage(image)) contentImageView->start();
     }
 }
 
 void ShredderHomeViewController::backAction() {
-    kit::ViewController* tabs = parentViewController();
-    kit::ViewController* container = tabs ? tabs->parentViewController() : nullptr;
-    auto* host = container ? qobject_cast<MaskViewController*>(container->parentViewController()) : nullptr;
-    if (host) host->hideMask();
+    if (auto* host = MaskViewController::hostOf(this)) host->hideMask();
 }
 
 void ShredderHomeViewController::chooseFiles(QWidget* window,

@@ -27,6 +27,7 @@
 #include "engine/clean/PrivilegeHelper.h"
 #include "kit/AlertPresenter.h"
 #include "kit/Builder.h"
+#include "kit/Button.h"
 #include "kit/MainQueuePump.h"
 #include "kit/PopUpButton.h"
 #include "kit/TableView.h"
@@ -154,6 +155,21 @@ public:
     QImage grab(QWidget* widget, const std::string& name) {
         return screengrab::grab(*widget, QString::fromLatin1(kArea), QString::fromStdString(name));
     }
+    // The Back button draws its arrow left of its title in the look's text colour (dark on the light
+    // look, light on the dark one), where an arrow-less button leaves an empty gap.
+    static bool backArrowDrawn(const QImage& shot, QWidget* shotOf, kit::Button* back, bool dark) {
+        const QRect arrow = back->imageRect();
+        if (arrow.isEmpty()) return false;
+        const QImage part = shot.copy(QRect(back->mapTo(shotOf, arrow.topLeft()), arrow.size()));
+        int extreme = dark ? 0 : 255;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const int grey = qGray(part.pixel(x, y));
+                extreme = dark ? std::max(extreme, grey) : std::min(extreme, grey);
+            }
+        }
+        return dark ? extreme > 160 : extreme < 100;
+    }
 
     testsupport::TempDir temp;
     testsupport::TempDir settings;
@@ -251,6 +267,8 @@ TEST_F(SystemJunkFeatureTest, StartReviewCleanAndDoneOnARealHome) {
     doing->updateView();
     pump();
     const QImage resultsDark = grab(container->view(), "SystemScanDoingViewController-Dark-results");
+    EXPECT_TRUE(backArrowDrawn(resultsLight, container->view(), doing->backBtn, false));
+    EXPECT_TRUE(backArrowDrawn(resultsDark, container->view(), doing->backBtn, true));
     storeTheme(0);
     UIInfo::defaults().setMode(QStringLiteral("Light"));
     doing->updateView();
@@ -296,6 +314,7 @@ TEST_F(SystemJunkFeatureTest, StartReviewCleanAndDoneOnARealHome) {
               QString::fromStdString(Util::convertToString(removed, 2)) + QStringLiteral(" Cleaned."));
     pump();
     const QImage doneImage = grab(container->view(), "SystemScanDoneViewController-Light-done");
+    EXPECT_TRUE(backArrowDrawn(doneImage, container->view(), done->backButton, false));
 
     for (const auto& gone : {app1.parent_path(), xorg, installer, oldDir, oldDirInfo}) {
         EXPECT_FALSE(fs::exists(gone)) << gone;

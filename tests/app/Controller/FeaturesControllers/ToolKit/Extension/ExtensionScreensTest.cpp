@@ -4,10 +4,12 @@
 #include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionViewController.h"
 
 #include "../../../../ScreenFixture.h"
+#include "../../../../Service/ScanService/HeldExtensionScan.h"
 #include "../../../../Util/LoopbackServer.h"
 #include "AppDelegate/AppDelegate.h"
 #include "Service/ScanService/ExtensionScanService.h"
 #include "Service/SessionService.h"
+#include "Util/LocalizationInfo.h"
 #include "Util/LogService.h"
 #include "View/StartButton.h"
 #include "engine/clean/PrivilegeHelper.h"
@@ -16,8 +18,16 @@
 #include "kit/PopUpButton.h"
 #include "kit/TableView.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ipc/HelperConnection.h"
+#include "AsUser.h"
+#include "kit/GifView.h"
+#include "kit/Spinner.h"
 
 #include <QVBoxLayout>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -28,6 +38,8 @@
 
 namespace fs = std::filesystem;
 using platform::foundation::PropertyList;
+
+extern char** environ;
 
 namespace {
 
@@ -124,6 +136,7 @@ protected:
         window_.hide();
         delete container_;
         pump();
+        ExtensionScanService::beforeEngineScan() = nullptr;
         kelvra::PrivilegeHelper::shard().resetForTesting();
         AppDelegate::sessionService.reset();
         storeTheme(std::nullopt);
@@ -156,6 +169,10 @@ protected:
     }
     static std::string wordOf(const kelvra::FileInformationPtr& entry) {
         return std::any_cast<std::string>(entry->attachInformation);
+    }
+    // The part of a grab under `widget`.
+    QImage under(const QImage& grab, const QWidget* widget) const {
+        return grab.copy(QRect(widget->mapTo(&window_, QPoint(0, 0)), widget->size()));
     }
 
     fs::path settingsFile_ = temp_.path() / "settings.plist";
@@ -284,4 +301,138 @@ TEST_F(ExtensionScreensTest, ScreenshotsOfHomeAndTheReviewInBothLooks) {
         EXPECT_NE(off->switchView->knobOrigin(false).x(), on->switchView->knobOrigin(true).x());
     }
     EXPECT_LT(lightness["Dark"], lightness["Light"]);
+}
+
+TEST_F(ExtensionScreensTest, HomeWhileScanningShowsItsPictureAndFollowsAThemeChangeMidScan) {
+    ASSERT_GT(home_->contentImageView->frameCount(), 1) << "the animated picture is loaded";
+    HeldExtensionScan hold;
+    home_->scanButton->click();
+    ASSERT_TRUE(pumpUntil([&] { return hold.isHeld(); }));
+    pump();
+    const QString scanning = LocalizationInfo::valueOf(QStringLiteral("Scanning")) + QStringLiteral(" ...");
+    const QImage light = screengrab::grab(window_, QStringLiteral("app_tests/extensions"),
+                                          QStringLiteral("ExtensionHomeViewController-Light-scanning"));
+    EXPECT_TRUE(home_->isProcessing);
+    EXPECT_EQ(home_->scanButton->title(), scanning);
+    EXPECT_FALSE(home_->scanButton->isEnabled());
+    EXPECT_TRUE(home_->processView->isVisible());
+    EXPECT_FALSE(screengrab::isOneFlatColour(under(light, home_->contentImageView))) << "the picture is drawn";
+    EXPECT_FALSE(screengrab::isOneFlatColour(under(light, home_->processView))) << "the bar and the spinner show";
+
+    // The theme changes while the engine still scans: the dark picture, the scanning look kept.
+    SwitchThemeUtil::changeTheme(1);
+    pump();
+    const QImage dark = screengrab::grab(window_, QStringLiteral("app_tests/extensions"),
+                                         QStringLiteral("ExtensionHomeViewController-Dark-scanning"));
+    EXPECT_LT(screengrab::meanLightness(under(dark, home_->contentImageView)),
+              screengrab::meanLightness(under(light, home_->contentImageView)) - 40);
+    EXPECT_LT(screengrab::meanLightness(dark), screengrab::meanLightness(light));
+    EXPECT_EQ(home_->scanButton->title(), scanning);
+    EXPECT_FALSE(home_->scanButton->isEnabled());
+    EXPECT_TRUE(home_->processView->isVisible());
+    EXPECT_TRUE(home_->isProcessing);
+
+    hold.release();
+    ASSERT_TRUE(pumpUntil([&] { return !home_->isProcessing && tabs_->selectedTabViewItemIndex() == 1 &&
+                                       review_->categoryInfoDD->data.size() == 3; }, 10000));
+    EXPECT_EQ(home_->scanButton->title(), LocalizationInfo::valueOf(QStringLiteral("Scan")));
+    EXPECT_TRUE(home_->scanButton->isEnabled());
+    EXPECT_FALSE(home_->processView->isVisible());
+}
+
+namespace {
+
+// The real helper program as root on a socket in the fixture; the screens talk to it as root, the one
+// account its configuration admits.
+class ExtensionRootHelperTest : public ExtensionScreensTest {
+protected:
+    void SetUp() override {
+        ExtensionScreensTest::SetUp();
+        if (HasFatalFailure() || !testsupport::canChangeOwners()) return;
+        const fs::path config = temp_.path() / "helper.conf";
+        std::ofstream(config) << "AllowedUser=root\n";
+        fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
+        socket_ = (temp_.path() / "helper.sock").string();
+        const std::string tool = KELVRA_BUNDLE_DIR "/Contents/Library/LaunchServices/com.kelvra.KelvraZadirorHelper";
+        std::vector<std::string> argv = {tool, "--config", config.string(), "--socket", socket_, "--launch-check-ms", "20000"};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid_, tool.c_str(), nullptr, nullptr, args.data(), environ), 0);
+        ASSERT_TRUE(pumpUntil([&] { return fs::exists(socket_); }, 5000));
+        kelvra::PrivilegeHelper::shard().setProxyOverride([socket = socket_] {
+            std::string error;
+            kelvra::HelperProxy proxy = platform::ipc::HelperConnection::connect(socket, error);
+            return std::pair<kelvra::HelperProxy, std::optional<std::string>>{
+                proxy, proxy ? std::nullopt : std::optional<std::string>(error)};
+        });
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        ExtensionScreensTest::TearDown();
+    }
+    // Presses the switch of the item row `row` and waits for the answer's main-queue work.
+    void press(int row) {
+        pump();
+        ExtensionDetailCellView* cell = itemCell(row);
+        ASSERT_NE(cell, nullptr);
+        cell->switchView->clickAction(cell->switchView);
+        ASSERT_TRUE(pumpUntil([&] { return !review_->isCleaning; }, 10000));
+        pump();
+    }
+    nlohmann::json lastRow() {
+        const auto all = rows();
+        return all.empty() ? nlohmann::json() : all.back();
+    }
+
+    std::string socket_;
+    pid_t pid_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ExtensionRootHelperTest, SwitchesMoveThroughTheHelperAndALinkedTwinIsRefused) {
+    if (!testsupport::canChangeOwners()) GTEST_SKIP() << "needs root to run the helper";
+    // The panes' twin is a link to a folder elsewhere: the helper moves nothing through it.
+    fs::create_directories(temp_.path() / "elsewhere");
+    fs::create_directory_symlink(temp_.path() / "elsewhere", library() / "PreferencePanes Disabled");
+    scan();
+
+    review_->categorySelectAction(1);
+    ASSERT_EQ(shownItems(), (std::vector<std::string>{"Notes.mdimporter", "Words.mdimporter"}));
+    const auto words = review_->detailInfoDD->filteredData[1];
+    ASSERT_TRUE(itemCell(1)->switchView->status());
+    press(1);
+    EXPECT_EQ(wordOf(words), "Close");
+    EXPECT_TRUE(fs::exists(library() / "Spotlight Disabled" / "Words.mdimporter" / "Contents" / "Info.plist"));
+    EXPECT_FALSE(fs::exists(library() / "Spotlight" / "Words.mdimporter"));
+    EXPECT_FALSE(itemCell(1)->switchView->status());
+    nlohmann::json row = lastRow();
+    EXPECT_EQ(row["event"], "Extensions:ChangeSetting");
+    EXPECT_EQ(row["eventInfo"], "Spotlight Plugins");
+    EXPECT_EQ(row["eventInfo1"], "Words.mdimporter");
+    EXPECT_EQ(row["eventInfo2"], "true, Start, Close");
+
+    press(1);  // and on again
+    EXPECT_EQ(wordOf(words), "Start");
+    EXPECT_TRUE(fs::exists(library() / "Spotlight" / "Words.mdimporter" / "Contents" / "Info.plist"));
+    EXPECT_TRUE(itemCell(1)->switchView->status());
+    EXPECT_EQ(lastRow()["eventInfo2"], "true, Close, Start");
+
+    review_->categorySelectAction(0);
+    ASSERT_EQ(shownItems(), std::vector<std::string>{"Mouse.prefPane"});
+    const auto pane = review_->detailInfoDD->filteredData[0];
+    press(0);
+    EXPECT_EQ(wordOf(pane), "Start");
+    EXPECT_TRUE(itemCell(0)->switchView->status()) << "a refused move leaves the switch";
+    EXPECT_TRUE(fs::exists(library() / "PreferencePanes" / "Mouse.prefPane" / "Contents" / "Info.plist"));
+    EXPECT_TRUE(fs::is_empty(temp_.path() / "elsewhere"));
+    row = lastRow();
+    EXPECT_EQ(row["eventInfo1"], "Mouse.prefPane");
+    EXPECT_EQ(row["eventInfo2"], "false, Start, Start");
 }
