@@ -594,6 +594,23 @@ SIMILAR_IMAGE_TEXTS = {
                            "Keine Dateien gefunden", "找不到檔案", "未找到文件", "Nessun file trovato",
                            "파일을 찾을 수 없습니다", "Geen bestanden gevonden", "Nie znaleziono plików",
                            "Файлы не найдены", "Nenhum ficheiro encontrado", "Nenhum arquivo encontrado"),
+    "### Files Selected": texts("### 個のファイルを選択", "### fichiers sélectionnés", "### archivos seleccionados",
+                                "### Dateien ausgewählt", "已選擇 ### 個檔案", "已选择 ### 个文件", "### file selezionati",
+                                "### 파일 선택됨", "### bestanden geselecteerd", "Wybrano plików: ###",
+                                "Выбрано файлов: ###", "### ficheiros selecionados", "### arquivos selecionados"),
+    "Auto Select": texts("自動選択", "Sélection auto", "Selección automática", "Automatisch auswählen", "自動選擇",
+                         "自动选择", "Selezione automatica", "자동 선택", "Automatisch selecteren", "Wybierz automatycznie",
+                         "Автовыбор", "Seleção automática", "Seleção automática"),
+    # The file manager shows the picture; the key stays.
+    "Reveal in Finder": dict(
+        texts("ファイルマネージャで表示", "Afficher dans le gestionnaire de fichiers", "Mostrar en el gestor de archivos",
+              "Im Dateimanager zeigen", "在檔案管理器中顯示", "在文件管理器中显示", "Mostra nel file manager",
+              "파일 관리자에서 보기", "Tonen in bestandsbeheer", "Pokaż w menedżerze plików",
+              "Показать в файловом менеджере", "Mostrar no gestor de ficheiros", "Mostrar no gerenciador de arquivos"),
+        en="Show in File Manager"),
+    "Preview": texts("プレビュー", "Aperçu", "Vista previa", "Vorschau", "預覽", "预览", "Anteprima", "미리 보기", "Voorbeeld",
+                     "Podgląd", "Просмотр", "Pré-visualizar", "Visualizar"),
+    "Date": texts("日付", "Date", "Fecha", "Datum", "日期", "日期", "Data", "날짜", "Datum", "Data", "Дата", "Data", "Data"),
 }
 for key, translations in SIMILAR_IMAGE_TEXTS.items():
     TEXTS.setdefault(key, translations)

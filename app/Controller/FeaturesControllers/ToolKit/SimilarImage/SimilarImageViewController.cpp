@@ -1,7 +1,7 @@
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageViewController.h"
 
-#include "Controller/FeaturesControllers/FeatureDoingViewController.h"
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoingViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoneViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageHomeViewController.h"
 #include "kit/Builder.h"
@@ -22,7 +22,7 @@ SimilarImageViewController* SimilarImageViewController::instantiate() {
     auto* tabs = new FeaturesTabViewController();
     tabs->setTransitionDuration(transitionDurationMs);
     tabs->addChildViewController(new SimilarImageHomeViewController());
-    tabs->addChildViewController(new FeatureDoingViewController());
+    tabs->addChildViewController(new SimilarImageDoingViewController());
     tabs->addChildViewController(new SimilarImageDoneViewController());
     container->addChildViewController(tabs);
     QWidget* root = container->view();

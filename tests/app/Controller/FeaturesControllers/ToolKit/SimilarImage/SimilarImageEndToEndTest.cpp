@@ -1,14 +1,22 @@
 #include "SimilarImageFixture.h"
 
+#include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoingViewController.h"
+#include "Data&DD/PhotoCollectionInfoDD.h"
+#include "Data&DD/SimilarImageFinderCateDD.h"
 #include "Util/UIInfo.h"
+#include "View/CategoryInfoCellView.h"
+#include "View/CheckButton.h"
+#include "View/PhotoCollection.h"
 #include "Util/Util.h"
 #include "View/CustomProcessBar.h"
 #include "View/StartButton.h"
 #include "kit/GifView.h"
+#include "kit/TableView.h"
 #include "kit/TextField.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -208,4 +216,74 @@ TEST_F(SimilarImageEndToEndTest, ScreenshotsOfHomeAndDoneInBothLooks) {
     }
     EXPECT_LT(lightness["Dark-idle"], lightness["Light-idle"]);
     EXPECT_LT(lightness["Dark-done"], lightness["Light-done"]);
+}
+
+TEST_F(SimilarImageEndToEndTest, ReviewChoicesDecideWhatTheCleanRemoves) {
+    drawPictures();
+    const fs::path library = home() / "Documents" / "Fam.photoslibrary";
+    const auto libraryBefore = snapshot(library);
+    auto* doing = qobject_cast<SimilarImageDoingViewController*>(review_);
+    ASSERT_NE(doing, nullptr);
+    home_->scanButton->click();
+    ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 1 && doing->similarInfoDD &&
+                                       !doing->similarInfoDD->data.empty(); }, 60000));
+    pump();
+    const auto groups = doing->similarInfoDD->data;
+    ASSERT_GE(groups.size(), 2u);
+    const auto writesDone = [&] { return pumpUntil([&] { return doing->pendingCheckWrites() == 0; }); };
+
+    // Untick a ticked picture of the chosen group in the grid.
+    const auto& shown = doing->collectionDetailInfoDD->data;
+    kelvra::FileInformationPtr unticked;
+    for (std::size_t i = 0; i < shown.size() && !unticked; ++i) {
+        if (shown[i]->state == 1) {
+            unticked = shown[i];
+            doing->detailCheckAction(doing->rightCollectionView->itemAtIndex(int(i)));
+        }
+    }
+    ASSERT_NE(unticked, nullptr);
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(unticked->state, 0);
+    // The second group's box twice: mixed back to unticked... then mixed again with its first kept.
+    auto* cell = qobject_cast<CategoryInfoCellView*>(doing->leftTableView->view(0, 1, false));
+    ASSERT_TRUE(cell && cell->checkButton);
+    cell->checkButton->click();
+    cell->checkButton->click();
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(groups[1]->state, -1) << "from -1: 0, then -1 again";
+
+    std::vector<kelvra::FileInformationPtr> ticked, kept;
+    std::vector<std::string> takingPart;
+    for (const auto& group : groups) {
+        if (group->state != 0) takingPart.push_back(group->title);
+        for (const auto& picture : group->childrens) {
+            (group->state != 0 && picture->state == 1 ? ticked : kept).push_back(picture);
+        }
+    }
+    ASSERT_FALSE(ticked.empty());
+    doing->cleanBtn->click();
+    ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 2 && !done_->detailView->isHidden(); }, 30000));
+    for (const auto& picture : ticked) EXPECT_FALSE(isOnDisk(picture)) << picture->url.path();
+    for (const auto& picture : kept) EXPECT_TRUE(isOnDisk(picture)) << picture->url.path();
+    EXPECT_EQ(snapshot(library), libraryBefore);
+
+    const auto all = rows();
+    std::vector<std::string> names;
+    for (const auto& row : all) names.push_back(row["event"]);
+    const auto clean = std::find(names.begin(), names.end(), "SimilarImageFinder:Clean");
+    ASSERT_NE(clean, names.end());
+    EXPECT_EQ(*(clean - 1), "SimilarImageFinder:ClickClean");
+    EXPECT_EQ(names.back(), "SimilarImageFinder:CleanSuccess");
+    const auto report = nlohmann::json::parse(all[std::size_t(clean - names.begin())]["eventInfo"].get<std::string>());
+    auto reported = report["cate"].get<std::vector<std::string>>();
+    std::sort(reported.begin(), reported.end());
+    std::sort(takingPart.begin(), takingPart.end());
+    EXPECT_EQ(reported, takingPart) << "the groups taking part, by title";
+
+    // Review shows the regrouped result: no removed picture is left in it.
+    done_->reviewButton->click();
+    ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 1; }));
+    for (const auto& group : doing->similarInfoDD->data) {
+        for (const auto& picture : group->childrens) EXPECT_TRUE(isOnDisk(picture)) << picture->url.path();
+    }
 }
