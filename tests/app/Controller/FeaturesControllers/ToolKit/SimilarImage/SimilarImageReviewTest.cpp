@@ -138,8 +138,12 @@ TEST_F(SimilarImageReviewTest, BoxesAndPictureClicksFollowTheSelectionRules) {
     EXPECT_EQ(abc->childrens[0]->state, 1);
     EXPECT_EQ(abc->state, -1);
 
-    const int oneRow = 1;
-    ASSERT_EQ(doing_->similarInfoDD->data[oneRow], one);
+    // Rows by size: abc (600), lib (70), one (50).
+    const auto& rows = doing_->similarInfoDD->data;
+    const int oneRow = int(std::find(rows.begin(), rows.end(), one) - rows.begin());
+    const int libRow = int(std::find(rows.begin(), rows.end(), lib) - rows.begin());
+    ASSERT_EQ(oneRow, 2);
+    ASSERT_EQ(libRow, 1);
     setStates(one, 0, {0});
     boxOfRow(oneRow)->click();
     ASSERT_TRUE(writesDone());
@@ -149,7 +153,7 @@ TEST_F(SimilarImageReviewTest, BoxesAndPictureClicksFollowTheSelectionRules) {
     EXPECT_EQ(doing_->itemCountLabel->stringValue(), QStringLiteral("1 ") + text("Items"));
 
     setStates(lib, 0, {0, 0});
-    boxOfRow(2)->click();
+    boxOfRow(libRow)->click();
     ASSERT_TRUE(writesDone());
     EXPECT_EQ(states(lib), (std::vector<std::int64_t>{0, 0})) << "a library picture is never ticked by a box";
     doing_->autoSelectButton->click();
