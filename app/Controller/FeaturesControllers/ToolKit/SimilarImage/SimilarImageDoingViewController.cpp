@@ -84,6 +84,7 @@ QWidget* makeReview() {
     kit::makeOutlet<PaddingButton>(root, "deselectAllButton", QRect(134, 400, 112, 26));
     auto* selected = kit::makeOutlet<kit::TextField>(root, "selectedLabel", QRect(16, 432, 230, 36));
     selected->setUsesSingleLineMode(false);
+    selected->setLineBreakMode(kit::LineBreakMode::WordWrapping);
     selected->setSelectable(false);
     sortMenu(kit::makeOutlet<kit::PopUpButton>(root, "rightPopupBtn", QRect(kWidth - 136, 44, 120, 24)),
              QStringLiteral("Date"));
@@ -209,6 +210,9 @@ void SimilarImageDoingViewController::viewWillAppear() {
 void SimilarImageDoingViewController::initData() {
     initLeftTableView();
     setSort(true);
+    // The menus show the key the lists start sorted by.
+    if (leftPopupBtn) leftPopupBtn->selectItemWithTag(1);
+    if (rightPopupBtn) rightPopupBtn->selectItemWithTag(1);
 }
 
 void SimilarImageDoingViewController::filterDataHandler(bool /*state*/) {}
@@ -261,8 +265,7 @@ void SimilarImageDoingViewController::setView() {
     for (auto [button, text] : {std::pair<PaddingButton*, const char*>{autoSelectButton, "Auto Select"},
                                 std::pair<PaddingButton*, const char*>{deselectAllButton, "Deselect All"}}) {
         if (!button) continue;
-        button->setStyleSheet(QStringLiteral("border-radius: 4px; background-color: %1;")
-                                  .arg(styles.nsColor(QStringLiteral("MainTextHoverColor")).name(QColor::HexArgb)));
+        ui.setBackground(button, QStringLiteral("MainTextHoverColor"), 4);
         button->setAttributedTitle(ui.getAttributedString(key(text), QStringLiteral("Font#12"), QStringLiteral("WhiteColor"),
                                                           kit::TextAlignment::Center));
     }
