@@ -2,7 +2,8 @@
 
 #include <QChildEvent>
 
-SearchTextField::SearchTextField(QWidget* parent) : kit::TextField(parent) {}
+// A search field is there to be typed into, whichever screen places it.
+SearchTextField::SearchTextField(QWidget* parent) : kit::TextField(parent) { setEditable(true); }
 
 void SearchTextField::becomeFirstResponder() {
     setEditingColors(textColor().isValid() ? textColor() : QColor(Qt::black), Qt::black);

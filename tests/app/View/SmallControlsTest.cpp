@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QPaintEvent>
 #include <QVBoxLayout>
 
@@ -91,6 +92,32 @@ TEST_F(ControlsTest, SearchFieldSelectsInItsTextColourOnBlack) {
         for (int x = 14; x < 60; ++x) black = black || image.pixelColor(x, 22) == QColor(Qt::black);
         EXPECT_TRUE(black);
     }
+}
+
+TEST_F(ControlsTest, SearchFieldTakesTypingAsPlaced) {
+    SearchTextField field;  // as the review screens place it: nothing set but colours and the placeholder
+    field.setTextColor(Qt::black);
+    field.setPlaceholderString("Search");
+    place(field, QRect(10, 10, 160, 24));
+    QStringList changes;
+    QObject::connect(&field, &kit::TextField::textDidChange, [&](const QString& text) { changes << text; });
+    auto* editor = field.findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    const QImage before = grab("SearchTextField-Light-placeholder");
+    QTest::keyClicks(editor, "cache");
+    EXPECT_EQ(field.stringValue(), "cache");
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_EQ(changes.back(), "cache");
+    const QImage typed = grab("SearchTextField-Light-typed");
+    int darkBefore = 0;
+    int darkTyped = 0;
+    for (int y = 10; y < 34; ++y) {
+        for (int x = 10; x < 170; ++x) {
+            darkBefore += before.pixelColor(x, y).lightness() < 80;
+            darkTyped += typed.pixelColor(x, y).lightness() < 80;
+        }
+    }
+    EXPECT_GT(darkTyped, darkBefore) << "the typed text is drawn in black";
 }
 
 TEST_F(ControlsTest, SeparatorTakesTheLineColourOfEachLook) {

@@ -4,6 +4,7 @@
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoingViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoneViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageHomeViewController.h"
+#include "Controller/OtherControllers/FDAWindowController.h"
 #include "kit/Builder.h"
 
 #include <QVBoxLayout>
@@ -21,7 +22,9 @@ SimilarImageViewController* SimilarImageViewController::instantiate() {
     auto* container = new SimilarImageViewController();
     auto* tabs = new FeaturesTabViewController();
     tabs->setTransitionDuration(transitionDurationMs);
-    tabs->addChildViewController(new SimilarImageHomeViewController());
+    auto* home = new SimilarImageHomeViewController();
+    home->showAccessGuide = [](std::function<void()> closed) { FDAWindowController::showWindow(std::move(closed)); };
+    tabs->addChildViewController(home);
     tabs->addChildViewController(new SimilarImageDoingViewController());
     tabs->addChildViewController(new SimilarImageDoneViewController());
     container->addChildViewController(tabs);

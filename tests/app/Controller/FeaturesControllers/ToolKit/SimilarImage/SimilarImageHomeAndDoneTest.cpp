@@ -1,5 +1,6 @@
 #include "SimilarImageFixture.h"
 
+#include "Controller/OtherControllers/FDAWindowController.h"
 #include "Controller/OtherControllers/TipsViewController.h"
 #include "Util/UIInfo.h"
 #include "Util/Util.h"
@@ -187,6 +188,25 @@ TEST_F(SimilarImageHomeAndDoneTest, WithoutAccessTheGuidePageAndWindowComeFirstA
     EXPECT_EQ(search.starts, 0);
     guides[0]();
     EXPECT_EQ(search.starts, 1);
+    ASSERT_TRUE(pumpUntil([&] { return home_->isProcessing; }));
+    home_->scanButton->click();
+    search.finish(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !home_->isProcessing; }));
+}
+
+TEST_F(SimilarImageHomeAndDoneTest, TheToolsOwnAccessGuideIsTheGuideWindowAndItsCloseStartsTheScan) {
+    HeldSearch search;
+    SimilarImageFinderScanService::shared().scanEntry = search.entry();
+    PermissionService::default_().userHomeFolderPath = temp_.path().string();  // a folder cannot be read
+    auto opener = std::make_shared<kit::RecordingUrlOpener>();
+    kit::ScopedService<kit::UrlOpener> installedOpener(opener);
+    home_->scanButton->click();
+    ASSERT_TRUE(FDAWindowController::controller);
+    QWidget* guide = FDAWindowController::controller->window();
+    ASSERT_TRUE(pumpUntil([&] { return guide->isVisible(); }));
+    EXPECT_EQ(search.starts, 0) << "the scan waits for the guide";
+    guide->close();
+    ASSERT_TRUE(pumpUntil([&] { return search.starts == 1; }));
     ASSERT_TRUE(pumpUntil([&] { return home_->isProcessing; }));
     home_->scanButton->click();
     search.finish(nullptr);
