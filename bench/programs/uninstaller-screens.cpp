@@ -1,7 +1,7 @@
 // Drives the uninstaller offscreen over the fixture that HOME, KELVRA_ROOT and the XDG variables name.
 //   --scan  the scan driver from start() to scanDone(), and the longest GUI stall meanwhile
-//   --kit   after a scan: the results screen's reviewReload(), choosing the largest application and
-//           ticking it, to the painted screen
+//   --kit   after a scan: the results screen's reviewReload(), choosing the largest application (its
+//           items listed) and ticking it (its items listed again), to the painted screen
 //   --tree  after a scan: the same two lists in QTreeViews over QStandardItemModels, the largest
 //           application chosen and all its items ticked, to the painted screen
 // Prints key=value lines; bench/uninstaller.sh runs the modes and prints the ratios.
@@ -109,10 +109,12 @@ int runKit(UninstallerScanService& driver) {
     timer.start();
     doing->reviewReload();
     doing->categorySelectAction(0);  // sorted by size, largest first
+    // The tick comes once the chosen application's items are listed, as a user would see them first.
+    while (doing->isListLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     auto* cell = qobject_cast<CategoryInfoCellView*>(doing->leftTableView->view(0, 0, true));
     if (!cell) return 1;
     doing->categoryCheckAction(cell->checkButton);
-    while (doing->pendingCheckWrites() > 0 || !cell->checkButton->isEnabled()) {
+    while (doing->pendingCheckWrites() > 0 || !cell->checkButton->isEnabled() || doing->isListLoading()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     container.view()->repaint();

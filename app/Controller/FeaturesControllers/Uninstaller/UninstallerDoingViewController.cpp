@@ -319,17 +319,34 @@ void UninstallerDoingViewController::categorySelectAction(int row) {
         cell->checkButton->setState(static_cast<int>((*node)->categoryInformation->state.load()), true);
     }
     dd.currentIndex = row;
-    reloadDetailData((*node)->categoryInformation->childrens, true);
+    const auto& items = (*node)->categoryInformation->childrens;
+    if (row == previous && detailInfoDD && !isListLoading() && detailInfoDD->data == items) {
+        // The same application again (its box was ticked): the same rows in the same order, only their
+        // ticks changed; the rows made are filled again, the others are filled when they are shown.
+        refillShownItems();
+        return;
+    }
+    reloadDetailData(items, true);
+}
+
+void UninstallerDoingViewController::refillShownItems() {
+    for (const auto& cell : detailInfoDD->cells) {
+        if (cell && cell->info) {
+            detailInfoDD->updateCellView(cell, cell->info, *rightOutlineView, DetailInfoDD::itemOf(cell->info));
+        }
+    }
 }
 
 void UninstallerDoingViewController::reloadDetailData(std::vector<kelvra::FileInformationPtr> data,
                                                       bool flag) {
-    DetailInfoDD::attach(
+    auto& list = DetailInfoDD::attach(
         detailInfoDD, rightOutlineView, 46, this,
         [this](const kelvra::FileInformationPtr& item) { detailSelectAction(item); },
-        [this](CheckButton* box) { detailCheckAction(box); })
-        .reloadData(std::move(data), flag);
-    rightOutlineView->reloadData();
+        [this](CheckButton* box) { detailCheckAction(box); });
+    // A long list is prepared off the GUI thread; the outline shows the last one until it is ready.
+    listLoader_.reload(list, std::move(data), flag, listPreparedAsideFrom, [this] {
+        if (rightOutlineView) rightOutlineView->reloadData();
+    });
 }
 
 void UninstallerDoingViewController::filterDataHandler(bool state) {
@@ -479,6 +496,11 @@ void UninstallerDoingViewController::leftSelectAllAction() {
 
 void UninstallerDoingViewController::rightSelectAllAction() {
     if (!detailInfoDD || !categoryInfoDD || pendingCheckWrites() > 0) {
+        return;
+    }
+    if (isListLoading()) {
+        // The rows listed now are about to be replaced: they may be another application's.
+        LOG_INFO("Select all ignored while the list loads");
         return;
     }
     const auto node = Util::getValue(categoryInfoDD->data, categoryInfoDD->currentIndex);

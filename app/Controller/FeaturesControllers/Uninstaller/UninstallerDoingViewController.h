@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Data&DD/DetailListLoader.h"
 #include "Service/ScanService/RootScanService/FilterDataDelegate.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
@@ -65,6 +66,11 @@ public:
     UninstallerScanService* driver;
     UninstallerCleanService* cleaner;
 
+    // Item lists at least this long are filtered and sorted off the GUI thread; shorter ones at once.
+    std::size_t listPreparedAsideFrom = 5000;
+    // True while an item list is being prepared off the GUI thread; the outline still shows the last one.
+    bool isListLoading() const { return listLoader_.isLoading(); }
+
     FeaturesTabViewController* tabViewController();
     UninstallerHomeViewController* homeViewController();
     UninstallerDoneViewController* doneViewController();
@@ -109,7 +115,10 @@ private:
     // The application's state from its items: 1 when all are ticked, 0 when none, else -1.
     void rollUpApplication(const kelvra::CategoryInformationPtr& app);
     void showApplicationState(const kelvra::CategoryInformationPtr& app);
+    // Fills the item rows already made again from their records.
+    void refillShownItems();
     void sortAction(kit::PopUpButton* popup, std::map<int, QString>& dict, bool left);
 
     bool reloadOnAppear_ = false;
+    DetailListLoader listLoader_{"UninstallerDoing.list"};
 };

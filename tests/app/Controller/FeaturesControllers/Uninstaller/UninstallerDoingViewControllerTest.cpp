@@ -262,3 +262,71 @@ TEST_F(UninstallerDoingTest, ResultsScreenDrawsTheChosenRowInBothLooks) {
     }
     EXPECT_LT(lightness[1], lightness[0]);
 }
+
+// Long item lists are prepared off the GUI thread (here every list counts as long): the outline keeps the
+// last list until the new one is ready and ends with the latest choice; a right "Select All" of rows about
+// to be replaced is refused; an application's tick reaches the rows drawn once its list is back.
+TEST_F(UninstallerDoingTest, LongItemListsArePreparedAsideAndOnlyTheLatestIsShown) {
+    doing->listPreparedAsideFrom = 1;
+    const auto listed = [&] {
+        std::vector<std::string> titles;
+        for (int row = 0; row < doing->rightOutlineView->numberOfRows(); ++row) {
+            titles.push_back(DetailInfoDD::recordOf(doing->rightOutlineView->itemAtRow(row))->title);
+        }
+        return titles;
+    };
+    const auto loaded = [&] { return pumpUntil([&] { return !doing->isListLoading(); }); };
+    const std::vector<std::string> fooRows{"Folder", "ärger-cache", "Ärger.log", "Other"};
+
+    doing->categorySelectAction(rowOf(foo));
+    EXPECT_TRUE(doing->isListLoading());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listed(), fooRows);
+
+    doing->categorySelectAction(rowOf(bar));
+    EXPECT_EQ(listed(), fooRows) << "the last list stays until the new one is ready";
+    doing->rightSelectAll->click();
+    EXPECT_EQ(doing->pendingCheckWrites(), 0) << "Foo's rows are on screen but Bar is chosen: refused";
+    doing->searchInputTextField->setStringValue(QStringLiteral("ÄRGER"));
+    doing->controlTextDidChange();
+    doing->categorySelectAction(rowOf(foo));
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listed(), (std::vector<std::string>{"ärger-cache", "Ärger.log"}));
+    for (const auto& file : foo->childrens) EXPECT_EQ(file->state, 0) << file->title;
+    EXPECT_EQ(bar->childrens[0]->state, 0);
+    doing->searchInputTextField->setStringValue(QString());
+    doing->controlTextDidChange();
+    ASSERT_TRUE(loaded());
+    ASSERT_EQ(listed(), fooRows);
+
+    // The application's box: its items tick, and the rows drawn show it once the list is back.
+    const auto boxOfFirstRow = [&] {
+        auto* cell = qobject_cast<DetailInfoCellView*>(doing->rightOutlineView->view(0, 0, false));
+        return cell && cell->checkBtn ? cell->checkBtn->mapTo(container->view(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    const QPoint box = boxOfFirstRow();
+    ASSERT_NE(box, QPoint(-1, -1));
+    const QImage before = container->view()->grab().toImage();
+    clickApplication(foo);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(foo->state, 1);
+    EXPECT_EQ(folder->childrens[1]->state, 1);
+    EXPECT_EQ(listed(), fooRows);
+    auto* first = qobject_cast<DetailInfoCellView*>(doing->rightOutlineView->view(0, 0, false));
+    ASSERT_TRUE(first && first->checkBtn);
+    EXPECT_EQ(first->checkBtn->image().name(), first->checkBtn->checkedunselect);
+    const QImage after = screengrab::grab(*container->view(), QStringLiteral("app_tests/uninstaller"),
+                                          QStringLiteral("UninstallerDoingViewController-long-list-ticked"));
+    ASSERT_EQ(boxOfFirstRow(), box);
+    const QRect boxArea(box, first->checkBtn->size());
+    EXPECT_NE(before.copy(boxArea), after.copy(boxArea)) << "the first row's box is drawn ticked";
+    EXPECT_FALSE(screengrab::isOneFlatColour(after.copy(boxArea)));
+
+    // The screen goes away while a list is being prepared: the answer is dropped, its lists let go.
+    doing->categorySelectAction(rowOf(bar));
+    ASSERT_TRUE(doing->isListLoading());
+    const auto barItem = bar->childrens[0];
+    container.reset();
+    doing = nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return barItem.use_count() == 2; })) << "held by Bar and this test only";
+}
