@@ -31,6 +31,8 @@ function(kelvra_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${KELVRA_BENCH_DIR}")
+  # The programs read the build's bundle (Feature.plist, texts, pictures).
+  add_dependencies(${name} bundle_resources)
 endfunction()
 
 # One GoogleTest binary per library or application; each test case runs as its own process.

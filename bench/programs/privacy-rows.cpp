@@ -9,6 +9,7 @@
 
 #include "Data&DD/PrivacyCategoryInfoDD.h"
 #include "Data&DD/PrivacyDetailInfoDD.h"
+#include "BuildBundle.h"
 #include "Service/ScanService/QVPrivacyScanService.h"
 #include "kit/MainQueuePump.h"
 #include "platform/dispatch/Dispatch.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     kit::MainQueuePump::install();
+    useBuildBundleWhenOutside();
     auto& driver = QVPrivacyScanService::shared();
     Done done;
     driver.setScanDelegate(&done);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildBundle.h"
 #include "Service/ScanService/QVPrivacyScanService.h"
 #include "kit/MainQueuePump.h"
 #include "kit/RunningApplication.h"
@@ -60,6 +61,7 @@ int scan(int argc, char** argv) {
     QApplication application(argc, argv);
     kit::MainQueuePump::install();
     Done done;
+    useBuildBundleWhenOutside();
     auto& driver = QVPrivacyScanService::shared();
     driver.setScanDelegate(&done);
     QElapsedTimer gap;

@@ -19,6 +19,8 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyDoingViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyStoryboard.h"
 #include "Service/CleanService/QVPrivacyCleanService.h"
+#include "BuildBundle.h"
+#include "StallMeter.h"
 #include "Service/ScanService/QVPrivacyScanService.h"
 #include "WaitExposed.h"
 #include "kit/Builder.h"
@@ -38,23 +40,19 @@ struct Done : ScanServiceProtocol, CleanProtocol {
     void cleanDone(bool) override { cleaned = true; }
 };
 
-// The longest gap between ticks of a 5 ms timer while `work` runs and `finished` turns true.
+// The longest GUI-thread stall while `work` runs and until `finished` turns true.
 qint64 withStallWatch(const std::function<void()>& work, const std::function<bool()>& finished) {
-    QElapsedTimer gap;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    gap.start();
-    ticker.start();
+    StallMeter meter;
+    meter.start();
     work();
     while (!finished()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return longest;
+    return static_cast<qint64>(meter.stop());
 }
 
 double msSince(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
 bool scan(Done& done) {
+    useBuildBundleWhenOutside();
     auto& driver = QVPrivacyScanService::shared();
     driver.setScanDelegate(&done);
     driver.start();
@@ -112,9 +110,11 @@ int runTree(int rows) {
     timer.start();
     auto* group = new QStandardItem(QStringLiteral("Visit History"));
     group->setCheckable(true);
+    group->setCheckState(Qt::Checked);
     for (int i = 0; i < rows; ++i) {
         auto* row = new QStandardItem(QStringLiteral("https://example.com/page/%1").arg(i));
         row->setCheckable(true);
+        row->setCheckState(Qt::Checked);  // ticked, as a scan leaves our rows: the untick is real work
         group->appendRow(row);
     }
     model.appendRow(group);
