@@ -10,6 +10,7 @@
 
 #include "engine/core/FilesKind.h"
 #include "engine/core/LogService.h"
+#include "engine/core/RecordArena.h"
 #include "engine/core/SuperScanService.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/FileAttributes.h"
@@ -180,7 +181,7 @@ bool canDeleteItemOwnedBy(const std::string& path, uid_t owner) {
 FileInformationPtr makeRecord(std::int64_t state, std::int64_t finderID, const CategoryInformationPtr& categoryInfo,
                               const URLResourceValues& values, std::int64_t size, URL url, bool canDelete,
                               std::int64_t kind) {
-    return std::make_shared<FileInformation>(
+    return makeArenaShared<FileInformation>(
         state, finderID, categoryInfo ? categoryInfo->finderID() : 0,
         values.localizedName.value_or(SuperScanService::defaultTitle()),
         values.effectiveIcon.value_or(SuperScanService::defaultImage()), size,
@@ -203,11 +204,11 @@ struct RootResult {
     std::vector<FileInformationPtr> records;
 };
 
-// Runs on the serial queue's thread only.
-void mergeStep(MergeState& state, const RootResult& root) {
+// Runs on the serial queue's thread only, once per root: the root's records move into the map.
+void mergeStep(MergeState& state, RootResult& root) {
     state.merged += 1;
     state.totals[root.totals->url] = root.totals;
-    state.records[root.totals->url] = root.records;
+    state.records[root.totals->url] = std::move(root.records);
     if (state.merged == state.count) {
         if (state.showPercent) state.showPercent(static_cast<float>(state.merged) / static_cast<float>(state.count));
         if (state.done) state.done(std::move(state.records), std::move(state.totals));

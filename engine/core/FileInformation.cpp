@@ -1,5 +1,7 @@
 #include "engine/core/FileInformation.h"
 
+#include <array>
+#include <charconv>
 #include <functional>
 
 #include "engine/core/CategoryInformation.h"
@@ -28,14 +30,29 @@ FileInformation::FileInformation(std::int64_t state, std::int64_t finderID, std:
       fileKind(fileKind),
       levelInt(levelInt),
       parentFileInfo(parentFileInfo),
-      finderID_(finderID) {
-    setFinderID(finderID);
-}
+      finderID_(finderID),
+      hashedParentFinderID_(parentFinderID),
+      hashedSize_(size) {}
 
 void FileInformation::setFinderID(std::int64_t value) {
     finderID_ = value;
-    hashValueString = std::to_string(finderID_) + ":" + std::to_string(parentFinderID) + ":" + std::to_string(size) +
-                      ":" + url.absoluteString();
+    hashedParentFinderID_ = parentFinderID;
+    hashedSize_ = size;
+}
+
+std::string FileInformation::hashValueString() const {
+    std::array<char, 3 * 21> numbers;
+    char* end = numbers.data() + numbers.size();
+    char* at = numbers.data();
+    for (const std::int64_t number : {finderID_, hashedParentFinderID_, hashedSize_}) {
+        at = std::to_chars(at, end, number).ptr;
+        *at++ = ':';
+    }
+    const std::string& address = url.absoluteString();
+    std::string text;
+    text.reserve(static_cast<std::size_t>(at - numbers.data()) + address.size());
+    text.append(numbers.data(), at).append(address);
+    return text;
 }
 
 bool FileInformation::operator==(const FileInformation& other) const {

@@ -36,8 +36,12 @@ public:
     FileInformation& operator=(const FileInformation&) = delete;
 
     std::int64_t finderID() const { return finderID_; }
-    // Every assignment, also of the same value, re-derives hashValueString from the current fields.
+    // Every assignment, also of the same value, takes parentFinderID and size for hashValueString
+    // as they are now.
     void setFinderID(std::int64_t value);
+    // "finderID:parentFinderID:size:url": the numbers as of the last finderID assignment, the URL
+    // the record has. Made when asked: a scan keeps 10^5 records and few are ever compared by it.
+    std::string hashValueString() const;
 
     std::atomic<std::int64_t> state;  // 0 off, 1 on, -1 mixed; ticked by the screens, read by the clean
     std::int64_t parentFinderID;
@@ -48,8 +52,6 @@ public:
     platform::foundation::URL url;
     bool canDelete;
     bool removeCategory;
-    // "finderID:parentFinderID:size:url", as of the last finderID assignment.
-    std::string hashValueString;
     std::any attachInformation;
     std::vector<FileInformationPtr> childrens;
     std::weak_ptr<CategoryInformation> parentCategoryInfo;
@@ -75,6 +77,8 @@ public:
 
 private:
     std::int64_t finderID_;
+    std::int64_t hashedParentFinderID_;
+    std::int64_t hashedSize_;
 };
 
 }  // namespace kelvra

@@ -126,4 +126,9 @@ std::string repairedUTF8(const std::string& bytes) {
     return out;
 }
 
+std::string repairedUTF8(std::string&& bytes) {
+    if (isValidUTF8(bytes)) return std::move(bytes);
+    return repairedUTF8(static_cast<const std::string&>(bytes));
+}
+
 }  // namespace kelvra

@@ -26,5 +26,7 @@ std::string md5(const std::string& text);
 bool isValidUTF8(const std::string& bytes);
 // Invalid sequences replaced by U+FFFD.
 std::string repairedUTF8(const std::string& bytes);
+// As above; valid text is handed back without a copy.
+std::string repairedUTF8(std::string&& bytes);
 
 }  // namespace kelvra

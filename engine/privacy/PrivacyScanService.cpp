@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string_view>
 
 #include "engine/core/FilesKind.h"
 #include "engine/core/LogService.h"
@@ -285,11 +286,11 @@ Date PrivacyScanService::chromeDate(std::string_view text) {
 Date PrivacyScanService::firefoxDate(std::string_view text) { return microsecondsDate(text, 0); }
 
 std::string PrivacyScanService::lastPathComponent(const std::string& text) {
-    std::string path = text;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path == "/") return path;
+    std::string_view path = text;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return std::string(path);
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 // ---- Locations

@@ -6,6 +6,7 @@
 
 #include "engine/core/CategoryInfomationKind.h"
 #include "engine/core/FilesKind.h"
+#include "engine/core/RecordArena.h"
 #include "platform/foundation/DirectoryEnumerator.h"
 
 namespace kelvra {
@@ -50,9 +51,9 @@ FileInformationPtr PrivacyTree::makeKindNode(const CategoryInformationPtr& categ
 FileInformationPtr PrivacyTree::makeTraceRecord(const CategoryInformationPtr& category, const FileInformationPtr& node,
                                                 std::int64_t finderID, std::string title, Date date, URL url,
                                                 std::any key, std::int64_t fileKind, std::int64_t levelInt) {
-    return std::make_shared<FileInformation>(0, finderID, 0, std::move(title), "", 0, date, std::move(url), "", true,
-                                             false, std::move(key), std::vector<FileInformationPtr>{}, category,
-                                             fileKind, levelInt, node);
+    return makeArenaShared<FileInformation>(0, finderID, 0, std::move(title), "", 0, date, std::move(url), "", true,
+                                            false, std::move(key), std::vector<FileInformationPtr>{}, category,
+                                            fileKind, levelInt, node);
 }
 
 FileInformationPtr PrivacyTree::makeLocalStorageRecord(const CategoryInformationPtr& category,

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <climits>
+#include <string_view>
 
 namespace platform::foundation {
 
@@ -26,6 +27,21 @@ bool isSubDelimiter(unsigned char c) {
 
 bool isPathCharacter(unsigned char c) {
     return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@' || c == '/';
+}
+
+// Appends `path` with every byte that may not stand in a URL path as %XX (upper-case hex).
+void appendEncodedPath(std::string& out, std::string_view path) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (const char byte : path) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (isPathCharacter(c)) {
+            out.push_back(byte);
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 0xF]);
+        }
+    }
 }
 
 // Characters that may stand literally anywhere in a URL text ('%' is checked separately).
@@ -64,18 +80,9 @@ std::string stripTrailingSlash(const std::string& path) {
 }  // namespace
 
 std::string URL::percentEncodePath(const std::string& path) {
-    static const char* digits = "0123456789ABCDEF";
     std::string out;
     out.reserve(path.size());
-    for (unsigned char c : path) {
-        if (isPathCharacter(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0xF]);
-        }
-    }
+    appendEncodedPath(out, path);
     return out;
 }
 
@@ -105,16 +112,21 @@ URL URL::fileURL(const std::string& path, bool isDirectory) {
     if (path.empty()) {
         return URL();
     }
-    std::string absolute = path;
-    if (absolute.front() != '/') {
-        std::string base = currentDirectory();
+    // One allocation of the final size: scans make a URL for every item they keep.
+    std::string base;
+    if (path.front() != '/') {
+        base = currentDirectory();
         if (base.back() != '/') base.push_back('/');
-        absolute = base + absolute;
     }
-    if (isDirectory && absolute.back() != '/') {
-        absolute.push_back('/');
-    }
-    return URL("file://" + percentEncodePath(absolute));
+    const bool trailingSlash = isDirectory && path.back() != '/';
+    static constexpr std::string_view scheme = "file://";
+    std::string text;
+    text.reserve(scheme.size() + base.size() + path.size() + (trailingSlash ? 1 : 0));
+    text.append(scheme);
+    appendEncodedPath(text, base);
+    appendEncodedPath(text, path);
+    if (trailingSlash) text.push_back('/');
+    return URL(std::move(text));
 }
 
 URL URL::fileURL(const std::string& path) {

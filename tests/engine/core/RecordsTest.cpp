@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/CategoryInfomationKind.h"
@@ -9,6 +11,7 @@
 #include "engine/core/FilesKind.h"
 #include "engine/core/MD5.h"
 #include "engine/core/ModuleInformation.h"
+#include "engine/core/RecordArena.h"
 #include "engine/core/ScanFilesInformation.h"
 
 using namespace kelvra;
@@ -60,13 +63,18 @@ TEST(MD5, UpperCaseDigestOfUtf8Bytes) {
 
 TEST(FileInformation, HashTextFollowsFinderIDAssignments) {
     auto file = makeFile(3, 1, 4096, "/tmp/a");
-    EXPECT_EQ(file->hashValueString, "3:1:4096:file:///tmp/a");
-    EXPECT_EQ(makeFile(-2, 1, 0, "/x")->hashValueString.rfind("-2:", 0), 0u);
+    EXPECT_EQ(file->hashValueString(), "3:1:4096:file:///tmp/a");
+    EXPECT_EQ(makeFile(-2, 1, 0, "/x")->hashValueString().rfind("-2:", 0), 0u);
 
     file->size = 10;
-    EXPECT_EQ(file->hashValueString, "3:1:4096:file:///tmp/a");
+    EXPECT_EQ(file->hashValueString(), "3:1:4096:file:///tmp/a");
     file->setFinderID(file->finderID());
-    EXPECT_EQ(file->hashValueString, "3:1:10:file:///tmp/a");
+    EXPECT_EQ(file->hashValueString(), "3:1:10:file:///tmp/a");
+    file->parentFinderID = -7;
+    file->size = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(file->hashValueString(), "3:1:10:file:///tmp/a");
+    file->setFinderID(std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(file->hashValueString(), "-9223372036854775808:-7:9223372036854775807:file:///tmp/a");
 
     EXPECT_EQ(file->deleteStatus, 0);
     EXPECT_EQ(file->deleteErrorDesc, "");
@@ -82,7 +90,7 @@ TEST(FileInformation, IdentityIsFinderParentSizeAndURL) {
 
     for (const auto& other : {makeFile(9, 2, 30, "/x"), makeFile(1, 3, 30, "/x"), makeFile(1, 2, 31, "/x"),
                               makeFile(1, 2, 30, "/y")}) {
-        SCOPED_TRACE(other->hashValueString);
+        SCOPED_TRACE(other->hashValueString());
         EXPECT_FALSE(*a == *other);
     }
 }
@@ -165,4 +173,44 @@ TEST(Records, DroppedTreeIsFreedDespiteBackLinks) {
     }
     EXPECT_TRUE(moduleWatch.expired());
     EXPECT_TRUE(fileWatch.expired());
+}
+
+TEST(RecordArena, RecordsMadeOnManyThreadsKeepTheirFieldsAndBlocksGoBackWithTheirLastRecord) {
+    const std::size_t before = RecordArena::mappedBlocks();
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 5000;  // about 6 MiB of records: several blocks
+    std::vector<std::vector<FileInformationPtr>> made(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t, &made] {
+                for (int k = 0; k < kPerThread; ++k) {
+                    const std::string name = std::to_string(t) + "-" + std::to_string(k);
+                    made[t].push_back(makeArenaShared<FileInformation>(
+                        0, k, t, "title " + name, "", k * 10 + t, Date(), URL::fileURL("/arena/" + name, false), "",
+                        true, false, std::any(name), std::vector<FileInformationPtr>{}, nullptr, 1, 0, nullptr));
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    EXPECT_GT(RecordArena::mappedBlocks(), before + 1);
+    const auto intact = [](const FileInformationPtr& record, int t, int k) {
+        const std::string name = std::to_string(t) + "-" + std::to_string(k);
+        return record->title == "title " + name && record->size == k * 10 + t &&
+               record->hashValueString() == std::to_string(k) + ":" + std::to_string(t) + ":" +
+                                                std::to_string(k * 10 + t) + ":file:///arena/" + name &&
+               std::any_cast<std::string>(record->attachInformation) == name;
+    };
+    // Every other record released first: the rest must be untouched by it.
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 1; k < kPerThread; k += 2) made[t][k].reset();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < kPerThread; k += 2) {
+            ASSERT_TRUE(intact(made[t][k], t, k)) << t << "-" << k;
+        }
+    }
+    made.clear();
+    EXPECT_LE(RecordArena::mappedBlocks(), before + 2) << "only the block being cut from and one spare stay";
+    EXPECT_THROW(RecordArena::allocate(RecordArena::kLargestPiece + 1, 8), std::bad_alloc);
 }

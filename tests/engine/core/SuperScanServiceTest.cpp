@@ -174,7 +174,9 @@ TEST_F(SuperScanServiceTest, MergeConcatenatesRootsAndRenumbersFromZero) {
     EXPECT_EQ(list[2]->title, "/b/1");
     for (size_t k = 0; k < list.size(); ++k) {
         EXPECT_EQ(list[k]->finderID(), static_cast<std::int64_t>(k));
-        EXPECT_NE(list[k]->hashValueString.find(std::to_string(k) + ":"), std::string::npos) << "identity follows";
+        EXPECT_EQ(list[k]->hashValueString(), std::to_string(k) + ":0:" + std::to_string(list[k]->size) + ":" +
+                                                  list[k]->url.absoluteString())
+            << "identity follows the new number";
     }
     EXPECT_EQ(sum->folderSize, 100);
     EXPECT_EQ(sum->folderNumber, 1);

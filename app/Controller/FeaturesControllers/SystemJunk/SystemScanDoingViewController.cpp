@@ -596,7 +596,7 @@ void SystemScanDoingViewController::detailCheckAction(CheckButton* sender) {
             rightOutlineView->reloadItem(DetailInfoDD::itemOf(changed), true);
             if (const auto category = outermost->parentCategoryInfo.lock()) {
                 for (auto& entry : category->childrens) {
-                    if (entry->hashValueString == outermost->hashValueString) {
+                    if (entry->hashValueString() == outermost->hashValueString()) {
                         entry = outermost;
                         break;
                     }

@@ -431,7 +431,7 @@ void UninstallerDoingViewController::detailCheckAction(CheckButton* sender) {
             rightOutlineView->reloadItem(DetailInfoDD::itemOf(file), true);
             if (const auto app = top->parentCategoryInfo.lock()) {
                 for (auto& entry : app->childrens) {
-                    if (entry->hashValueString == top->hashValueString) {
+                    if (entry->hashValueString() == top->hashValueString()) {
                         entry = top;
                         break;
                     }
