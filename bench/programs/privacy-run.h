@@ -49,7 +49,9 @@ inline FeatureInformationPtr scan() {
     PrivacyScanService::scanPrivacy(
         feature, "pro", {}, [lastPercent](float value) { lastPercent->store(value); }, {},
         [finished](const FeatureInformationPtr&, std::int64_t) { finished->store(true); }, dispatch,
-        std::chrono::milliseconds(1));
+        // The percent reaches 1.0 at the first tick after the last step: 10 ms keeps that wait short
+        // without waking two threads every millisecond of the scan (the screens tick every 100 ms).
+        std::chrono::milliseconds(10));
     if (!platform::dispatch::runMainUntil([&] { return finished->load() && lastPercent->load() == 1.0f; },
                                           std::chrono::hours(1))) {
         return nullptr;
