@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <mutex>
+#include <string>
 
 namespace platform::foundation {
 
@@ -50,8 +51,18 @@ std::string detectMainBundleRoot() {
     return parentOf(executable);
 }
 
+// Identifies one version of a file: it differs once the file is written again.
+std::string changeStamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) +
+           '.' + std::to_string(info.st_mtim.tv_nsec);
+}
+
 std::mutex mainMutex;
 std::string overrideRoot;
+std::optional<Bundle> overrideMain;  // read from overrideRoot
+std::string overrideStamp;           // of its Info.plist when read
 std::optional<Bundle> detectedMain;
 
 }  // namespace
@@ -67,14 +78,24 @@ Bundle::Bundle(const std::string& root) {
 
 Bundle Bundle::main() {
     std::lock_guard lock(mainMutex);
-    if (!overrideRoot.empty()) return Bundle(overrideRoot);
+    if (!overrideRoot.empty()) {
+        // Read once, not at every lookup (style and text lookups ask for it all the time), and again
+        // when its Info.plist was written since.
+        const std::string stamp = changeStamp(overrideRoot + "/Contents/Info.plist");
+        if (!overrideMain || stamp != overrideStamp) {
+            overrideMain.emplace(overrideRoot);
+            overrideStamp = stamp;
+        }
+        return *overrideMain;
+    }
     if (!detectedMain) detectedMain.emplace(detectMainBundleRoot());
     return *detectedMain;
 }
 
 void Bundle::setMainBundleRootForTesting(const std::string& root) {
     std::lock_guard lock(mainMutex);
-    overrideRoot = root;
+    overrideRoot = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+    overrideMain.reset();
 }
 
 const std::string& Bundle::bundlePath() const { return state_->root; }

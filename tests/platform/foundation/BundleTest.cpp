@@ -62,6 +62,11 @@ TEST(Bundle, MainFollowsTheTestOverride) {
     {
         MainBundleOverride override((dir.path() / "Test.app").string());
         EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.example.Test");
+        // Kept between calls, but an Info.plist written since is read again.
+        std::string info = kInfo;
+        info.replace(info.find("com.example.Test"), 16, "com.example.Other");
+        dir.write("Test.app/Contents/Info.plist", info);
+        EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.example.Other");
     }
     // Test programs live outside any bundle: detection gives their own folder, with no identifier.
     EXPECT_EQ(Bundle::main().bundleIdentifier(), "");
