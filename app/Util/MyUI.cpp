@@ -5,6 +5,10 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace style {
 
@@ -23,18 +27,38 @@ QFont sized(QFont font, double size) {
 }  // namespace
 
 QFont fontWithName(const QString& family, const QString& weight, double size) {
+    // Asking the font database resolves the family through the system's font configuration each
+    // time, a cost every styled label paid again; faces found are kept (a face added later is still
+    // looked up, as is one never found).
+    static std::mutex mutex;
+    static auto& found = *new std::map<std::pair<QString, QString>, QFont>();  // outlives the application
+    const auto key = std::make_pair(family, weight);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (const auto known = found.find(key); known != found.end()) return sized(known->second, size);
+    }
     if (!QFontDatabase::hasFamily(family)) {
         // The plain font object, as the toolkit makes for a face it does not know.
         return QFont();
     }
-    if (weight.isEmpty()) return sized(QFont(family), size);
-    for (const QString& style : QFontDatabase::styles(family)) {
-        if (style.compare(weight, Qt::CaseInsensitive) == 0) {
-            return sized(QFontDatabase::font(family, style, 12), size);
+    std::optional<QFont> face;
+    if (weight.isEmpty()) {
+        face = QFont(family);
+    } else {
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (style.compare(weight, Qt::CaseInsensitive) == 0) {
+                face = QFontDatabase::font(family, style, 12);
+                break;
+            }
         }
     }
     // No face "family-weight" exists.
-    return QFont();
+    if (!face) return QFont();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        found.emplace(key, *face);
+    }
+    return sized(*face, size);
 }
 
 QColor colorFrom(double red, double green, double blue, double alpha) {
