@@ -26,25 +26,23 @@ void DetailListLoader::reload(DetailInfoDD& source, Records data, bool flag, std
                               std::function<void()> listed) {
     State& state = *state_;
     const std::uint64_t generation = ++state.generation;
-    std::shared_ptr<Records> records;
-    if (!data.empty() || flag) {
-        records = std::make_shared<Records>(std::move(data));
-    } else if (state.records) {
-        records = state.records;
-    }
-    const std::size_t rows = records ? records->size() : source.data.size();
+    const bool replace = !data.empty() || flag;
+    const std::size_t rows = replace ? data.size() : state.records ? state.records->size() : source.data.size();
     if (rows < asideFrom) {
-        state.records.reset();
-        // Rows still being prepared are read by the queue: they are copied, not moved.
-        if (records) {
-            source.reloadData(*records, true);
+        const auto pending = std::move(state.records);
+        if (replace) {
+            source.reloadData(std::move(data), flag);
+        } else if (pending) {
+            source.reloadData(*pending, true);  // copied: the queue may still be reading them
         } else {
             source.reloadData();
         }
         if (listed) listed();
         return;
     }
-    if (!records) records = std::make_shared<Records>(source.data);
+    std::shared_ptr<Records> records = replace        ? std::make_shared<Records>(std::move(data))
+                                       : state.records ? state.records
+                                                       : std::make_shared<Records>(source.data);
     state.records = records;
     std::weak_ptr<State> weak = state_;
     platform::dispatch::QueuePtr queue = queue_;
@@ -60,7 +58,7 @@ void DetailListLoader::reload(DetailInfoDD& source, Records data, bool flag, std
                 return;
             }
             state->records.reset();
-            // The last holder once the queue is done with it; a later request may still share it.
+            // Its only holder by now; copied should anything else still hold it.
             Records taken = records.use_count() == 1 ? std::move(*records) : *records;
             auto replaced = target->takeListed(std::move(taken), std::move(rows));
             queue->async([records = std::move(records), replaced = std::move(replaced)] {});

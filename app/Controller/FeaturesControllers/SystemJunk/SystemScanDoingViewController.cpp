@@ -221,7 +221,7 @@ void SystemScanDoingViewController::registerNib() {
 }
 
 SystemScanDoingViewController::SystemScanDoingViewController(QObject* parent)
-    : FeatureDoingViewController(parent), listQueue_(platform::dispatch::makeSerialQueue("SystemScanDoing.list")) {
+    : FeatureDoingViewController(parent) {
     registerNib();
     setNibName(QString::fromLatin1(nibIdentifier));
 }
@@ -456,44 +456,8 @@ void SystemScanDoingViewController::reloadDetailData(std::vector<kelvra::FileInf
         rightOutlineView->setDataSource(detailInfoDD.get());
         rightOutlineView->setDelegate(detailInfoDD.get());
     }
-    const bool replace = !data.empty() || flag;
-    const std::size_t rows = replace ? data.size() : listRecords_ ? listRecords_->size() : detailInfoDD->data.size();
-    const std::uint64_t generation = ++listGeneration_;  // a list still being prepared is not shown
-    if (rows < listPreparedAsideFrom) {
-        listRecords_.reset();
-        detailInfoDD->reloadData(std::move(data), flag);
-        rightOutlineView->reloadData();
-        return;
-    }
-    // Filtering and sorting a long list would stall the GUI: the list queue prepares it while the
-    // outline keeps showing the last one, then the outline reloads once.
-    std::shared_ptr<std::vector<kelvra::FileInformationPtr>> records;
-    if (replace) {
-        records = std::make_shared<std::vector<kelvra::FileInformationPtr>>(std::move(data));
-    } else if (listRecords_) {
-        records = listRecords_;
-    } else {
-        records = std::make_shared<std::vector<kelvra::FileInformationPtr>>(std::move(detailInfoDD->data));
-    }
-    listRecords_ = records;
-    QPointer<SystemScanDoingViewController> self(this);
-    platform::dispatch::QueuePtr queue = listQueue_;
-    listQueue_->async([self, queue, generation, records = std::move(records), word = detailInfoDD->keyword,
-                       direction = detailInfoDD->sortDirection, by = detailInfoDD->sortBy]() mutable {
-        auto listed = DetailInfoDD::listedRecords(*records, word, direction, by);
-        platform::dispatch::mainQueue()->async([self, queue, generation, records = std::move(records),
-                                                listed = std::move(listed)]() mutable {
-            if (!self || generation != self->listGeneration_ || !self->detailInfoDD) {
-                // A later request replaced this one; its lists go where they were made.
-                queue->async([records = std::move(records), listed = std::move(listed)] {});
-                return;
-            }
-            self->listRecords_.reset();
-            auto replaced = self->detailInfoDD->takeListed(std::move(*records), std::move(listed));
-            queue->async([replaced = std::move(replaced)] {});
-            self->rightOutlineView->reloadData();
-        });
-    });
+    listLoader_.reload(*detailInfoDD, std::move(data), flag, listPreparedAsideFrom,
+                       [this] { rightOutlineView->reloadData(); });
 }
 
 void SystemScanDoingViewController::filterDataHandler(bool state) {

@@ -4,7 +4,7 @@
 #include "Service/ScanService/RootScanService/FilterDataDelegate.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
-#include "platform/dispatch/Queue.h"
+#include "Data&DD/DetailListLoader.h"
 
 #include <QPointer>
 #include <QString>
@@ -79,7 +79,7 @@ public:
     // Entry lists at least this long are filtered and sorted off the GUI thread; shorter ones at once.
     std::size_t listPreparedAsideFrom = 5000;
     // True while an entry list is being prepared off the GUI thread; the outline still shows the last one.
-    bool isListLoading() const { return listRecords_ != nullptr; }
+    bool isListLoading() const { return listLoader_.isLoading(); }
 
     void reviewReload() override;
     void filterDataHandler(bool state) override;
@@ -122,10 +122,8 @@ private:
                           QString& direction);
 
     std::int64_t totalSize_ = 0;
-    // Entry lists are prepared here, one at a time; only the latest request is shown.
-    platform::dispatch::QueuePtr listQueue_;
-    std::uint64_t listGeneration_ = 0;
-    std::shared_ptr<std::vector<kelvra::FileInformationPtr>> listRecords_;  // the records being prepared
+    // Entry lists are prepared on its queue, one at a time; only the latest request is shown.
+    DetailListLoader listLoader_{"SystemScanDoing.list"};
     // A Clean pressed while tick writes are still pending runs once they are all handed back.
     bool cleanWaitsForTicks_ = false;
 };
