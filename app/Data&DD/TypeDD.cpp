@@ -1,5 +1,7 @@
 #include "Data&DD/TypeDD.h"
 
+#include <tuple>
+
 #include "Util/LocalizationInfo.h"
 #include "Util/Util.h"
 #include "View/CustomHighlineRowView.h"
@@ -10,14 +12,19 @@ TypeDD::TypeDetailModel::TypeDetailModel(std::string name) : name(std::move(name
 
 void TypeDD::TypeDetailModel::updateCategoryInfo() {
     if (!categoryInfo) return;
-    const auto count = static_cast<std::int64_t>(categoryInfo->childrens.size());
-    std::int64_t ticked = 0;
-    std::int64_t unticked = 0;
+    ticked = 0;
+    unticked = 0;
     for (const auto& file : categoryInfo->childrens) {
         const auto state = file->state.load();
         if (state == 1) ++ticked;
         if (state == 0) ++unticked;
     }
+    countedFor = categoryInfo.get();
+    applyCounts();
+}
+
+void TypeDD::TypeDetailModel::applyCounts() {
+    const auto count = static_cast<std::int64_t>(categoryInfo->childrens.size());
     // An empty category is mixed: neither count "exists" for it.
     if (count > 0 && ticked == count) {
         categoryInfo->state.store(1);
@@ -47,9 +54,90 @@ TypeDD::TypeDD(int rowHeight)
 
 void TypeDD::updateData(const std::function<void(std::int64_t)>& completion) {
     for (const auto& group : data) {
-        for (const auto& row : group->details) row->updateCategoryInfo();
+        for (const auto& row : group->details) {
+            if (!row->categoryInfo) continue;
+            if (row->countedFor == row->categoryInfo.get()) {
+                row->applyCounts();
+            } else {
+                row->updateCategoryInfo();
+            }
+        }
     }
     if (completion) completion(0);
+}
+
+void TypeDD::fileStateChanged(const kelvra::FileInformation& file, std::int64_t before) {
+    ++stateChanges_;
+    const std::int64_t after = file.state.load();
+    const auto found = tally_.rowsOfFile.find(&file);
+    const std::uint16_t listedIn = found != tally_.rowsOfFile.end() ? found->second : 0;
+    std::size_t index = 0;
+    for (const auto& group : data) {
+        for (const auto& row : group->details) {
+            const std::size_t i = index++;
+            if (!row->countedFor) continue;
+            if (i >= rowCount || row->countedFor != row->categoryInfo.get() ||
+                row->countedFor != tally_.categories[i].get()) {
+                // Counted without knowing which files the category lists: counted again when next needed.
+                row->countedFor = nullptr;
+                continue;
+            }
+            if ((listedIn & (1u << i)) == 0) continue;
+            row->ticked += (after == 1) - (before == 1);
+            row->unticked += (after == 0) - (before == 0);
+        }
+    }
+}
+
+std::array<kelvra::CategoryInformationPtr, TypeDD::rowCount> TypeDD::boundCategories() const {
+    std::array<kelvra::CategoryInformationPtr, rowCount> bound;
+    std::size_t index = 0;
+    for (const auto& group : data) {
+        for (const auto& row : group->details) {
+            if (index < rowCount) bound[index] = row->categoryInfo;
+            ++index;
+        }
+    }
+    return bound;
+}
+
+TypeDD::Tally TypeDD::tally(const std::array<kelvra::CategoryInformationPtr, rowCount>& categories) {
+    Tally made;
+    made.categories = categories;
+    std::size_t files = 0;
+    for (const auto& category : categories) files += category ? category->childrens.size() : 0;
+    made.rowsOfFile.reserve(files);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        if (!categories[i]) continue;
+        auto& [ticked, unticked] = made.counts[i];
+        for (const auto& file : categories[i]->childrens) {
+            const auto state = file->state.load();
+            if (state == 1) ++ticked;
+            if (state == 0) ++unticked;
+            made.rowsOfFile[file.get()] |= static_cast<std::uint16_t>(1u << i);
+        }
+    }
+    return made;
+}
+
+TypeDD::Tally TypeDD::takeTally(Tally tally) {
+    std::size_t index = 0;
+    for (const auto& group : data) {
+        for (const auto& row : group->details) {
+            const std::size_t i = index++;
+            if (i >= rowCount) continue;
+            if (!row->categoryInfo || row->categoryInfo != tally.categories[i]) {
+                // Bound elsewhere since: the tally says nothing of this row.
+                tally.categories[i] = nullptr;
+                continue;
+            }
+            std::tie(row->ticked, row->unticked) = tally.counts[i];
+            row->countedFor = row->categoryInfo.get();
+            row->applyCounts();
+        }
+    }
+    std::swap(tally_, tally);
+    return tally;
 }
 
 TypeDD::TypeModelPtr TypeDD::groupOf(const kit::OutlineItem& item) const {

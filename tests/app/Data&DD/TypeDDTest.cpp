@@ -95,6 +95,65 @@ TEST(TypeDD, UpdateDataRefreshesEveryRowBeforeItsSingleCallback) {
     EXPECT_EQ(source.data[2]->details[2]->size, 100);
 }
 
+// The states a tick leaves come from counts kept since the tally: they must equal what a walk of
+// the files gives, also after changes the source was told of and after rows were bound elsewhere.
+TEST(TypeDD, TalliedRowsFollowReportedChangesAsAWalkWould) {
+    TypeDD source(30);
+    auto one = file(0);
+    auto two = file(1);
+    auto three = file(-1);
+    // Archives {one, two}, Pictures {three}, 1 Year Ago {one, three}; the other rows empty.
+    std::vector<std::vector<FileInformationPtr>> listed(TypeDD::rowCount);
+    listed[0] = {one, two};
+    listed[1] = {three};
+    listed[5] = {one, three};
+    std::size_t index = 0;
+    for (const auto& group : source.data) {
+        for (const auto& row : group->details) {
+            row->categoryInfo = category(row->name, listed[index], static_cast<std::int64_t>(10 * listed[index].size()));
+            ++index;
+        }
+    }
+    const auto made = TypeDD::tally(source.boundCategories());
+    EXPECT_EQ(made.counts[0], (std::pair<std::int64_t, std::int64_t>{1, 1}));
+    EXPECT_EQ(made.counts[5], (std::pair<std::int64_t, std::int64_t>{0, 1})) << "a mixed file is neither";
+    EXPECT_EQ(made.rowsOfFile.at(one.get()), (1u << 0) | (1u << 5));
+    source.takeTally(made);
+    const auto state = [&](std::size_t row) {
+        return source.boundCategories()[row]->state.load();
+    };
+    EXPECT_EQ(state(0), -1);
+    EXPECT_EQ(state(2), -1) << "no files";
+    EXPECT_EQ(source.data[0]->details[0]->size, 20);
+
+    struct Step {
+        FileInformationPtr file;
+        std::int64_t to;
+        std::int64_t archives, pictures, yearAgo;
+    };
+    for (const auto& step : std::vector<Step>{{one, 1, 1, -1, -1}, {three, 0, 1, 0, -1}, {two, 0, -1, 0, -1},
+                                              {one, 0, 0, 0, 0}, {three, 1, 0, 1, -1}}) {
+        SCOPED_TRACE(source.stateChanges());
+        const std::int64_t before = step.file->state.exchange(step.to);
+        source.fileStateChanged(*step.file, before);
+        source.updateData(nullptr);
+        EXPECT_EQ(state(0), step.archives);
+        EXPECT_EQ(state(1), step.pictures);
+        EXPECT_EQ(state(5), step.yearAgo);
+    }
+    EXPECT_EQ(source.stateChanges(), 5u);
+
+    // Rows bound elsewhere after the tally count their new files at the next refresh.
+    auto four = file(1);
+    source.data[0]->details[0]->categoryInfo = category("Archives", {four}, 5);
+    const std::int64_t before = one->state.exchange(1);
+    source.fileStateChanged(*one, before);
+    source.updateData(nullptr);
+    EXPECT_EQ(state(0), 1) << "counted anew: only the ticked file four";
+    EXPECT_EQ(source.data[0]->details[0]->size, 5);
+    EXPECT_EQ(state(5), 1) << "still counted from the tally: one and three ticked";
+}
+
 class TypeOutlineTest : public ControlsTest {};
 
 // The outline over the source: rows count the group rows, a click on a category row reports its

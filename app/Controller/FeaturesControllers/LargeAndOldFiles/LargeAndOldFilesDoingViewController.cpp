@@ -29,6 +29,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace {
 
 void clearBackground(QAbstractScrollArea* area) {
@@ -157,6 +159,7 @@ void LargeAndOldFilesDoingViewController::setView() {
     largeold::styleBackButton(backButtonOutView, backButton);
     detailSelectAllButton->setAttributedTitle(util.getAttributedString(
         text("Select All"), QStringLiteral("Font#12"), QStringLiteral("MainTextColor"), kit::TextAlignment::Right));
+    selectAllTitled_.reset();
     clearBackground(leftTableView);
     clearBackground(detailOutlineTable);
     rescanButton->setAttributedTitle(util.getAttributedString(text("Re-Scan"), QStringLiteral("Font#14"),
@@ -199,6 +202,8 @@ void LargeAndOldFilesDoingViewController::initLeftTable() {
 
 void LargeAndOldFilesDoingViewController::eraseTableView() {
     leftTableView->reloadData();
+    listLoader.cancel();  // a list still being prepared would fill the outline again
+    listedTicked_ = 0;
     if (detailInfoDD) detailInfoDD->eraseData();
     detailOutlineTable->reloadData();
 }
@@ -210,11 +215,46 @@ void LargeAndOldFilesDoingViewController::initTypeData(const kelvra::CategoryInf
             for (const auto& category : *data->childrenCateogry) {
                 if (category->title != row->name) continue;
                 row->categoryInfo = category;
-                row->updateCategoryInfo();
+                row->size = category->size;
                 break;
             }
         }
     }
+    tallyCategories();
+}
+
+void LargeAndOldFilesDoingViewController::tallyCategories() {
+    const auto categories = categoryInfoDD->boundCategories();
+    std::size_t files = 0;
+    for (const auto& category : categories) files += category ? category->childrens.size() : 0;
+    const std::uint64_t generation = ++tallyGeneration_;
+    tallyPending_ = files >= listPreparedAsideFrom;
+    if (!tallyPending_) {
+        auto replaced = std::make_shared<TypeDD::Tally>(categoryInfoDD->takeTally(TypeDD::tally(categories)));
+        listLoader.queue()->async([replaced = std::move(replaced)] {});  // an earlier result's may be long
+        return;
+    }
+    const std::uint64_t changes = categoryInfoDD->stateChanges();
+    QPointer<LargeAndOldFilesDoingViewController> self(this);
+    platform::dispatch::QueuePtr queue = listLoader.queue();
+    queue->async([self, queue, generation, changes, categories] {
+        auto made = std::make_shared<TypeDD::Tally>(TypeDD::tally(categories));
+        platform::dispatch::mainQueue()->async([self, queue, generation, changes, made = std::move(made)]() mutable {
+            if (!self || generation != self->tallyGeneration_) {
+                queue->async([made = std::move(made)] {});
+                return;
+            }
+            if (self->categoryInfoDD->stateChanges() != changes) {
+                // A tick came while the files were being counted: they are counted again.
+                queue->async([made = std::move(made)] {});
+                self->tallyCategories();
+                return;
+            }
+            self->tallyPending_ = false;
+            auto replaced = std::make_shared<TypeDD::Tally>(self->categoryInfoDD->takeTally(std::move(*made)));
+            queue->async([made = std::move(made), replaced = std::move(replaced)] {});
+        });
+    });
 }
 
 void LargeAndOldFilesDoingViewController::reloadCategoryData() {
@@ -222,17 +262,44 @@ void LargeAndOldFilesDoingViewController::reloadCategoryData() {
 }
 
 void LargeAndOldFilesDoingViewController::reloadDetailData(std::vector<kelvra::FileInformationPtr> data, bool flag) {
-    DetailInfoDD::attach(
+    auto& list = DetailInfoDD::attach(
         detailInfoDD, detailOutlineTable, 46, this,
         [this](const kelvra::FileInformationPtr& info) { detailSelectAction(info); },
-        [this](CheckButton* sender) { detailCheckAction(sender); })
-        .reloadData(std::move(data), flag);
-    detailOutlineTable->reloadData();
-    std::size_t ticked = 0;
-    for (const auto& file : detailInfoDD->filteredData) {
-        if (file->state.load() == 1) ++ticked;
+        [this](CheckButton* sender) { detailCheckAction(sender); });
+    listLoader.reload(list, std::move(data), flag, listPreparedAsideFrom, [this] {
+        detailOutlineTable->reloadData();
+        listedTicked_ = static_cast<std::size_t>(
+            std::count_if(detailInfoDD->filteredData.begin(), detailInfoDD->filteredData.end(),
+                          [](const auto& file) { return file->state.load() == 1; }));
+        titleSelectAll();
+    });
+}
+
+void LargeAndOldFilesDoingViewController::reloadDetailStates(const std::vector<kelvra::FileInformationPtr>& files) {
+    if (!detailInfoDD) return;
+    // Rows off screen get their cells made with the current states when they scroll in.
+    const auto redraw = [this](int row) {
+        if (auto* cell = qobject_cast<DetailInfoCellView*>(detailOutlineTable->view(0, row, false))) {
+            cell->changeCheckState();
+        }
+    };
+    if (files.empty()) {
+        const auto [first, count] = detailOutlineTable->visibleRows();
+        for (int row = first; row < first + count; ++row) redraw(row);
+    } else {
+        for (const auto& file : files) redraw(detailOutlineTable->rowForItem(DetailInfoDD::itemOf(file)));
     }
-    detailSelectAllButton->setSelectAllButtonState(!(ticked > 0 && ticked == detailInfoDD->filteredData.size()));
+    titleSelectAll();
+}
+
+void LargeAndOldFilesDoingViewController::titleSelectAll() {
+    // "Deselect All" only when every listed file is ticked.
+    const std::size_t listed = detailInfoDD ? detailInfoDD->filteredData.size() : 0;
+    const bool selectAll = !(listedTicked_ > 0 && listedTicked_ == listed);
+    // Styling the title again costs a tick more than the tick itself: it is written when it changes.
+    if (selectAllTitled_ == selectAll) return;
+    detailSelectAllButton->setSelectAllButtonState(selectAll);
+    selectAllTitled_ = selectAll;
 }
 
 void LargeAndOldFilesDoingViewController::reviewReload() {
@@ -248,6 +315,9 @@ void LargeAndOldFilesDoingViewController::reviewReload() {
                 row->size = 0;
             }
         }
+        ++tallyGeneration_;
+        tallyPending_ = false;
+        listLoader.cancel();
         if (detailInfoDD) detailInfoDD->eraseData();
         detailOutlineTable->reloadData();
         filterDataHandler(false);
@@ -303,12 +373,22 @@ void LargeAndOldFilesDoingViewController::detailCheckAction(QObject* sender) {
     if (!file) return;
     QPointer<CheckButton> guarded(button);
     guarded->setEnabled(false);
-    file->state.store(file->state.load() == 1 ? 0 : 1);
+    const std::int64_t before = file->state.load();
+    file->state.store(before == 1 ? 0 : 1);
+    categoryInfoDD->fileStateChanged(*file, before);
+    if (detailOutlineTable->levelForRow(row) == 0) {
+        if (before != 1) {
+            ++listedTicked_;
+        } else if (listedTicked_ > 0) {
+            --listedTicked_;
+        }
+    }
     categoryInfoDD->updateData([this, file, guarded](std::int64_t) {
         detailOutlineTable->beginUpdates();
         detailSelectAction(file);
         detailOutlineTable->endUpdates();
-        reloadDetailData();
+        // A tick changes neither a file's size nor its title: the list and its order stay as they are.
+        reloadDetailStates({file});
         if (guarded) guarded->setEnabled(true);
     });
 }
@@ -346,15 +426,29 @@ void LargeAndOldFilesDoingViewController::controlTextDidChange(QObject* sender) 
 
 void LargeAndOldFilesDoingViewController::detailSelectAllAction(CheckButton* /*sender*/) {
     if (!detailInfoDD) return;
-    std::vector<kelvra::FileInformationPtr> listed;
-    for (const auto& file : detailInfoDD->filteredData) {
-        if (file->size != 0) listed.push_back(file);
+    if (listLoader.isLoading()) {
+        // The rows listed now are about to be replaced: ticking them could tick another category's.
+        LOG_INFO("Select all ignored while the list loads");
+        titleSelectAll();
+        return;
     }
-    const bool everyTicked = !listed.empty() && std::all_of(listed.begin(), listed.end(), [](const auto& file) {
-        return file->state.load() == 1;
+    const auto& listed = detailInfoDD->filteredData;
+    const auto counted = [](const auto& file) { return file->size != 0; };
+    const bool anyCounted = std::any_of(listed.begin(), listed.end(), counted);
+    const bool everyTicked = anyCounted && std::all_of(listed.begin(), listed.end(), [&](const auto& file) {
+        return !counted(file) || file->state.load() == 1;
     });
-    for (const auto& file : listed) file->state.store(everyTicked ? 0 : 1);
-    reloadDetailData();
+    const std::int64_t state = everyTicked ? 0 : 1;
+    listedTicked_ = 0;
+    for (const auto& file : listed) {
+        if (counted(file)) {
+            const std::int64_t before = file->state.exchange(state);
+            if (before != state && categoryInfoDD) categoryInfoDD->fileStateChanged(*file, before);
+        }
+        if (file->state.load() == 1) ++listedTicked_;
+    }
+    // Neither the list nor its order can change: the shown check boxes are drawn again.
+    reloadDetailStates();
 }
 
 void LargeAndOldFilesDoingViewController::detailPopupAction(QObject* sender) {
@@ -381,6 +475,14 @@ void LargeAndOldFilesDoingViewController::cleanAction() {
     const auto result = LargeOldFilesScanService::shared().alllCategoryInformation;
     if (!done || !result || isCleaning) return;
     isCleaning = true;
+    if (tallyPending_) {
+        // The clean reads the category states: the count still being made is made here.
+        ++tallyGeneration_;
+        tallyPending_ = false;
+        auto replaced =
+            std::make_shared<TypeDD::Tally>(categoryInfoDD->takeTally(TypeDD::tally(categoryInfoDD->boundCategories())));
+        listLoader.queue()->async([replaced = std::move(replaced)] {});
+    }
     largeold::sendEvent("LargeAndOldFile:ClickClean");
     LOG_INFO("Clean Start: Large And Old File");
     auto& cleaner = LargeOldFilesCleanService::shared();

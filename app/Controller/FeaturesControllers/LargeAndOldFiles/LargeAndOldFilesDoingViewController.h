@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Data&DD/DetailListLoader.h"
 #include "Service/ScanService/RootScanService/FilterDataDelegate.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
@@ -8,6 +9,8 @@
 
 #include <QPointer>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +64,10 @@ public:
 
     // How long a refill waits before it chooses the first category; tests shorten it.
     int firstCategoryDelayMs = 200;
+    // File lists and category counts at least this long are prepared off the GUI thread on
+    // `listLoader`'s queue; shorter ones at once.
+    std::size_t listPreparedAsideFrom = 5000;
+    DetailListLoader listLoader{"LargeAndOldFilesDoing.list"};
 
     FeaturesTabViewController* tabViewController();
     LargeAndOldFilesHomeViewController* homeViewController();
@@ -80,6 +87,9 @@ public:
     virtual void initTypeData(const kelvra::CategoryInformationPtr& data);
     virtual void reloadCategoryData();
     virtual void reloadDetailData(std::vector<kelvra::FileInformationPtr> data = {}, bool flag = false);
+    // After ticks of listed files: neither the list nor its order can change, so only the check boxes of
+    // `files` (of every shown row when empty) are drawn again and the select-all button titled again.
+    virtual void reloadDetailStates(const std::vector<kelvra::FileInformationPtr>& files = {});
     // Rebuilds the left outline from the scan driver's result and chooses "Archives" a moment later;
     // without a result every row is unbound and the file outline emptied.
     void reviewReload() override;
@@ -98,7 +108,15 @@ public:
     virtual void tipsAction(QWidget* sender);
 
 private:
+    // The category rows count their files by state: at once for a small result, else on the list queue.
+    void tallyCategories();
+    void titleSelectAll();
+
     std::optional<QPointer<FeaturesTabViewController>> tabViewController_;
     std::optional<QPointer<LargeAndOldFilesHomeViewController>> homeViewController_;
     std::optional<QPointer<LargeAndOldFilesDoneViewController>> doneViewController_;
+    std::size_t listedTicked_ = 0;  // listed files with state 1
+    std::optional<bool> selectAllTitled_;  // the select-all state the button was last titled with
+    std::uint64_t tallyGeneration_ = 0;  // a tally still being made is taken only while this stays
+    bool tallyPending_ = false;
 };

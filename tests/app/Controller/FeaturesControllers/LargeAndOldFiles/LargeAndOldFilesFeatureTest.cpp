@@ -523,3 +523,156 @@ TEST_F(LargeAndOldFilesFeatureTest, CleanNeedsATickStartsOnceAndBackAndReviewWai
     done_->backButton->click();
     ASSERT_TRUE(pumpUntil([&] { return container_->selectedTabViewItemIndex() == 0; }));
 }
+
+TEST_F(LargeAndOldFilesFeatureTest, LongListsLoadAsideTheLastStaysDrawnAndOnlyTheLatestIsShown) {
+    auto made = madeResult();
+    made.add("a.zip", 300, {"Archives", "Last Week", "Small"});
+    made.add("b.zip", 200, {"Archives", "Last Week", "Small"});
+    made.add("c.zip", 100, {"Archives", "1 Year Ago", "Small"});
+    made.add("p.jpg", 500, {"Pictures", "Last Week", "Huge"});
+    made.add("q.jpg", 400, {"Pictures", "1 Year Ago", "Huge"});
+    LargeOldFilesScanService::shared().alllCategoryInformation = made.all;
+    doing_->listPreparedAsideFrom = 1;  // every list and count is prepared on the list queue
+    container_->setSelectedTabViewItemIndex(1);
+    const auto loaded = [&] { return pumpUntil([&] { return !doing_->listLoader.isLoading(); }); };
+    const auto selectAllTitle = [&] { return doing_->detailSelectAllButton->title(); };
+    doing_->reviewReload();
+    ASSERT_TRUE(pumpUntil([&] { return doing_->categoryInfoDD->currentIndex == 1; }));
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listedTitles(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip"}));
+    doing_->detailSelectAllButton->click();
+    EXPECT_EQ(selectAllTitle(), QStringLiteral("Deselect All"));
+    const QRect outline = doing_->detailOutlineTable->geometry();
+    const QImage archives = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-list-loaded")).copy(outline);
+
+    // The next list waits on the held queue: the last one stays listed, drawn and titled.
+    const auto queue = doing_->listLoader.queue();
+    queue->suspend();
+    choose("Pictures");
+    EXPECT_TRUE(doing_->listLoader.isLoading());
+    EXPECT_EQ(listedTitles(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip"}));
+    doing_->detailSelectAllButton->click();
+    EXPECT_EQ(selectAllTitle(), QStringLiteral("Deselect All")) << "select all waits for the list it would tick";
+    EXPECT_EQ(made.files["p.jpg"]->state.load() + made.files["q.jpg"]->state.load(), 0);
+    EXPECT_EQ(made.files["c.zip"]->state.load(), 1);
+    const QImage loading = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-list-loading")).copy(outline);
+    EXPECT_TRUE(loading == archives) << "the last list stays drawn while the next one loads";
+
+    // Several requests in a row: only the latest is shown, with the title of its own ticks.
+    choose("Archives");
+    search(QStringLiteral("Q."));
+    choose("Pictures");
+    queue->resume();
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listedTitles(), std::vector<std::string>{"q.jpg"});
+    EXPECT_EQ(selectAllTitle(), QStringLiteral("Select All"));
+    const QImage pictures = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-list-latest")).copy(outline);
+    EXPECT_FALSE(pictures == archives);
+    EXPECT_FALSE(screengrab::isOneFlatColour(pictures));
+    search(QString());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(listedTitles(), (std::vector<std::string>{"p.jpg", "q.jpg"}));
+
+    // A list still loading when the outline is emptied never fills it again.
+    queue->suspend();
+    choose("Archives");
+    doing_->eraseTableView();
+    queue->resume();
+    queue->sync([] {});
+    pump(60);
+    EXPECT_TRUE(listedTitles().empty());
+    EXPECT_EQ(doing_->detailOutlineTable->numberOfRows(), 0);
+}
+
+TEST_F(LargeAndOldFilesFeatureTest, TicksRedrawOnlyTheirRowAndCategoryStatesFollowAsAWalkWould) {
+    auto made = madeResult();
+    made.add("one", 100, {"Archives", "Last Week", "Small"});
+    made.add("two", 200, {"Archives", "Last Week", "Huge"});
+    made.add("three", 300, {"Pictures", "1 Year Ago", "Small"});
+    LargeOldFilesScanService::shared().alllCategoryInformation = made.all;
+    doing_->listPreparedAsideFrom = 1;  // the counts too are made on the list queue
+    container_->setSelectedTabViewItemIndex(1);
+    const auto refilled = [&] {
+        return pumpUntil([&] {
+            return doing_->categoryInfoDD->currentIndex == 1 && !doing_->listLoader.isLoading();
+        });
+    };
+    doing_->reviewReload();
+    ASSERT_TRUE(refilled());
+    const auto stateOf = [&](const std::string& name) {
+        for (const auto& child : *made.all->childrenCateogry) {
+            if (child->title == name) return child->state.load();
+        }
+        return std::int64_t{-9};
+    };
+    // What deriving each category's state from all its files gives.
+    const auto expectStatesAsWalked = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& child : *made.all->childrenCateogry) {
+            std::size_t ticked = 0;
+            std::size_t unticked = 0;
+            for (const auto& file : child->childrens) {
+                ticked += file->state.load() == 1;
+                unticked += file->state.load() == 0;
+            }
+            const std::size_t count = child->childrens.size();
+            const std::int64_t walked = count > 0 && ticked == count ? 1 : count > 0 && unticked == count ? 0 : -1;
+            EXPECT_EQ(child->state.load(), walked) << child->title;
+        }
+    };
+    expectStatesAsWalked("bound");
+    EXPECT_EQ(listedTitles(), (std::vector<std::string>{"two", "one"}));
+
+    auto* oneCell = fileCell("one");
+    auto* twoCell = fileCell("two");
+    ASSERT_TRUE(oneCell && twoCell && oneCell->checkBtn && twoCell->checkBtn);
+    const auto boxOf = [&](DetailInfoCellView* cell) {
+        return QRect(cell->checkBtn->mapTo(doing_->view(), QPoint(0, 0)), cell->checkBtn->size());
+    };
+    const QRect oneBox = boxOf(oneCell);
+    const QRect twoBox = boxOf(twoCell);
+    const QImage before = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-tick-before"));
+    oneCell->checkBtn->click();
+    pump(20);
+    EXPECT_EQ(listedTitles(), (std::vector<std::string>{"two", "one"}));
+    EXPECT_EQ(fileCell("two"), twoCell) << "the row not ticked is not made again";
+    EXPECT_EQ(made.files["one"]->state.load(), 1);
+    EXPECT_EQ(stateOf("Archives"), -1);
+    EXPECT_EQ(stateOf("Huge"), 0);
+    expectStatesAsWalked("one ticked");
+    EXPECT_EQ(doing_->detailSelectAllButton->title(), QStringLiteral("Select All"));
+    const QImage after = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-tick-after"));
+    EXPECT_FALSE(after.copy(oneBox) == before.copy(oneBox)) << "the ticked box is drawn ticked";
+    EXPECT_TRUE(after.copy(twoBox) == before.copy(twoBox));
+
+    fileCell("two")->checkBtn->click();
+    pump(20);
+    EXPECT_EQ(stateOf("Archives"), 1);
+    EXPECT_EQ(stateOf("Small"), -1);
+    expectStatesAsWalked("both ticked");
+    EXPECT_EQ(doing_->detailSelectAllButton->title(), QStringLiteral("Deselect All"));
+
+    // Select All derives no state; the next tick derives them with its ticks counted.
+    choose("Pictures");
+    ASSERT_TRUE(pumpUntil([&] { return !doing_->listLoader.isLoading(); }));
+    doing_->detailSelectAllButton->click();
+    EXPECT_EQ(made.files["three"]->state.load(), 1);
+    EXPECT_EQ(stateOf("Pictures"), 0) << "select all leaves the states";
+    choose("Archives");
+    ASSERT_TRUE(pumpUntil([&] { return !doing_->listLoader.isLoading(); }));
+    fileCell("one")->checkBtn->click();
+    pump(20);
+    EXPECT_EQ(stateOf("Pictures"), 1);
+    expectStatesAsWalked("select all, then a tick");
+
+    // A tick while a refill's count is on its way: the count made before the tick is not taken.
+    doing_->categoryInfoDD->currentIndex = -1;
+    doing_->reviewReload();
+    doing_->listLoader.queue()->sync([] {});  // counted with the states of now
+    fileCell("two")->checkBtn->click();
+    ASSERT_TRUE(refilled());
+    pump(20);
+    EXPECT_EQ(made.files["two"]->state.load(), 0);
+    EXPECT_EQ(stateOf("Archives"), 0);
+    expectStatesAsWalked("a tick during the count");
+}
