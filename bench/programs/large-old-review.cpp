@@ -1,9 +1,11 @@
-// Drives the large and old files review screen offscreen over a made result of N files (half of them
-// in "Archives", the largest category) and times, each to the painted screen: reviewReload() until
-// "Archives" is listed, Select All of it, and one tick of a file's check box ("kit"); or the same rows
-// in QTreeView over QSortFilterProxyModel/QStandardItemModel, sorted by size, refilled, all checked and
-// one item checked ("tree"). Prints key=value lines with the longest gap of a 5 ms GUI-thread timer;
-// bench/large-old-review.sh runs both at 20,000 and 100,000 files and prints the ratios.
+// Drives the large and old files review screen offscreen, with the application's bundle, over a made
+// result of N files (half of them in "Archives", the largest category) and times, each to the painted
+// screen: reviewReload() until "Archives" is listed, Select All of it, and one tick of a file's check
+// box ("kit"); or the same rows in QTreeView over QSortFilterProxyModel/QStandardItemModel, sorted by
+// size, refilled, all checked and one item checked ("tree"). A tick is timed twice: to the paint of
+// what it changed (tick_ms, the paint Qt makes of the regions marked dirty) and to a forced repaint of
+// the whole window (tick_full_ms). Prints key=value lines with the longest gap of a 5 ms GUI-thread
+// timer; bench/large-old-review.sh runs both at 20,000 and 100,000 files and prints the ratios.
 // Usage: large-old-review kit|tree FILES
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,9 +26,12 @@
 #include "View/CheckButton.h"
 #include "View/DetailInfoCellView.h"
 #include "View/MyOutlineView.h"
+#include "KelvraVersion.h"
 #include "StallMeter.h"
+#include "Util/LogService.h"
 #include "WaitExposed.h"
 #include "kit/MainQueuePump.h"
+#include "platform/foundation/Bundle.h"
 
 using kelvra::FileInformationPtr;
 
@@ -66,13 +71,17 @@ kelvra::CategoryInformationPtr makeResult(int count) {
 
 double elapsed(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
-void print(const char* mode, int files, double reload, double selectAll, double tick, double stall) {
-    std::printf("mode=%s\nfiles=%d\nreload_ms=%.2f\nselect_all_ms=%.2f\ntick_ms=%.2f\nstall_ms=%.2f\n", mode,
-                files, reload, selectAll, tick, stall);
+// Paints what was marked dirty since the last paint, as the event loop's next pass would.
+void paintChanged() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+void print(const char* mode, int files, double reload, double selectAll, double tick, double tickFull, double stall) {
+    std::printf("mode=%s\nfiles=%d\nreload_ms=%.2f\nselect_all_ms=%.2f\ntick_ms=%.2f\ntick_full_ms=%.2f\nstall_ms=%.2f\n",
+                mode, files, reload, selectAll, tick, tickFull, stall);
 }
 
 int runKit(int files) {
     kit::MainQueuePump::install();
+    LOG_INFO("large-old-review: {} files", files);  // the application's log is open long before this screen
     LargeOldFilesScanService::shared().alllCategoryInformation = makeResult(files);
     LargeAndOldFilesDoingViewController screen;
     screen.firstCategoryDelayMs = 0;
@@ -86,7 +95,7 @@ int runKit(int files) {
     QElapsedTimer timer;
     timer.start();
     screen.reviewReload();
-    while (!(screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty())) {
+    while (!(screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty()) || screen.listLoader.isLoading()) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     view->repaint();
@@ -97,12 +106,20 @@ int runKit(int files) {
     view->repaint();
     const double selectAll = elapsed(timer);
 
-    auto* cell = qobject_cast<DetailInfoCellView*>(screen.detailOutlineTable->view(0, 0, true));
+    const auto tickFirstRow = [&] {
+        auto* cell = qobject_cast<DetailInfoCellView*>(screen.detailOutlineTable->view(0, 0, true));
+        if (cell && cell->checkBtn) screen.detailCheckAction(cell->checkBtn);
+    };
+    paintChanged();
     timer.restart();
-    if (cell && cell->checkBtn) screen.detailCheckAction(cell->checkBtn);
-    view->repaint();
+    tickFirstRow();
+    paintChanged();
     const double tick = elapsed(timer);
-    print("kit", files, reload, selectAll, tick, meter.stop());
+    timer.restart();
+    tickFirstRow();
+    view->repaint();
+    const double tickFull = elapsed(timer);
+    print("kit", files, reload, selectAll, tick, tickFull, meter.stop());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -144,11 +161,16 @@ int runTree(int files) {
     tree.repaint();
     const double selectAll = elapsed(timer);
 
+    paintChanged();
     timer.restart();
     model.item(0, 0)->setCheckState(Qt::Unchecked);
-    tree.repaint();
+    paintChanged();
     const double tick = elapsed(timer);
-    print("tree", files, reload, selectAll, tick, meter.stop());
+    timer.restart();
+    model.item(0, 0)->setCheckState(Qt::Checked);
+    tree.repaint();
+    const double tickFull = elapsed(timer);
+    print("tree", files, reload, selectAll, tick, tickFull, meter.stop());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -162,6 +184,10 @@ int main(int argc, char** argv) {
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
+    // The screen's styles and pictures, as the application has them.
+    if (!platform::foundation::Bundle::main().resourcePath("Feature", "plist")) {
+        platform::foundation::Bundle::setMainBundleRootForTesting(KELVRA_BUNDLE_DIR);
+    }
     const int files = std::atoi(argv[2]);
     return std::strcmp(argv[1], "kit") == 0 ? runKit(files) : runTree(files);
 }
