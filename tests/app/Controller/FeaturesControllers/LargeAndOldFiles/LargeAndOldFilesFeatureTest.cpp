@@ -631,6 +631,7 @@ TEST_F(LargeAndOldFilesFeatureTest, TicksRedrawOnlyTheirRowAndCategoryStatesFoll
     };
     const QRect oneBox = boxOf(oneCell);
     const QRect twoBox = boxOf(twoCell);
+    doing_->detailSelectAction(made.files["one"]);  // the highlight stays where the tick puts it
     const QImage before = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-tick-before"));
     oneCell->checkBtn->click();
     pump(20);
