@@ -353,6 +353,20 @@ TEST_F(DuplicateFinderReviewTest, ReviewLooksInBothThemes) {
     EXPECT_GT(fullRow, dimmedRow + 20);
 }
 
+TEST_F(DuplicateFinderReviewTest, TheCountLineDrawsItsTwoLines) {
+    MadeResult made;
+    auto pair = made.add("pair.bin", {100, 100}, {"Document"});
+    show(made);
+    clickCheck(pair);
+    ASSERT_TRUE(doing_->countLabel->stringValue().contains(QLatin1Char('\n')));
+    const QImage image = grabScreen(doing_, QStringLiteral("DuplicateFinderDoingViewController-CountLine"));
+    const QRect label(doing_->countLabel->mapTo(doing_->view(), QPoint(0, 0)), doing_->countLabel->size());
+    const QColor background = image.pixelColor(label.topLeft() * image.devicePixelRatio());
+    // The counts on one line, the bytes on the next: two separate rows of text, not one run together.
+    EXPECT_EQ(screengrab::inkBands(image, label, background), 2);
+    EXPECT_GE(label.height(), 2 * doing_->countLabel->fontMetrics().height());
+}
+
 namespace {
 
 int existing(const std::vector<fs::path>& paths) {
