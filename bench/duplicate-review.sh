@@ -2,7 +2,7 @@
 # Times the duplicate finder's review screen against QTreeView over QStandardItemModel with the same
 # two-level rows and tri-state parents, over 100,000 copies in 40,000 groups: the refill to the
 # painted screen, Auto Select on "All", Deselect All and one group tick, each to the count line, and
-# the longest GUI-thread stall. Prints the ratios from one run (goals: each no slower than the peer,
+# the longest GUI-thread stall (also within each step). Prints the ratios from one run (goals: each no slower than the peer,
 # no stall over 100 ms).
 # Usage: bench/duplicate-review.sh [build dir]   (default: build)
 set -euo pipefail
@@ -20,3 +20,6 @@ for key in reload_ms auto_select_ms deselect_ms tick_ms; do
     "$key" "$(value "$kit" "$key")" "$(value "$tree" "$key")"
 done
 echo "  stall_ms: kit $(value "$kit" stall_ms) (goal <= 100)  tree $(value "$tree" stall_ms)"
+echo "  longest stall within each step (kit): reload $(value "$kit" reload_stall_ms)" \
+  " auto select $(value "$kit" auto_select_stall_ms)  deselect $(value "$kit" deselect_stall_ms)" \
+  " tick $(value "$kit" tick_stall_ms)"

@@ -306,13 +306,17 @@ void TextField::paintEvent(QPaintEvent*) {
     QColor baseColor = textColor_;
     if (value_.isEmpty()) baseColor = palette().color(QPalette::PlaceholderText);
 
-    QTextLayout layout(shown.string(), font());
+    const bool wraps = !singleLine_ && (lineBreakMode_ == LineBreakMode::WordWrapping ||
+                                        lineBreakMode_ == LineBreakMode::CharWrapping);
+    // A text layout takes '\n' for a mere space; a wrapping field starts a new line there, as the
+    // target platform's labels do. Same length, so the formats still line up.
+    QString laidOut = shown.string();
+    if (wraps) laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font());
     layout.setFormats(textLayoutFormats(shown));
     QTextOption option;
     const TextAlignment alignment = shown.paragraphStyle() ? shown.paragraphStyle()->alignment : alignment_;
     option.setAlignment(toQtAlignment(alignment));
-    const bool wraps = !singleLine_ && (lineBreakMode_ == LineBreakMode::WordWrapping ||
-                                        lineBreakMode_ == LineBreakMode::CharWrapping);
     option.setWrapMode(!wraps                                          ? QTextOption::NoWrap
                        : lineBreakMode_ == LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
                                                                        : QTextOption::WordWrap);

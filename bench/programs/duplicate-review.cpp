@@ -4,8 +4,8 @@
 // shows the ticks, Deselect All until it is applied, and one group's tick until the count line
 // follows ("kit"); or the same two-level rows in QTreeView over QStandardItemModel with tri-state
 // parents, auto-select by setCheckState item by item, and the count worked out by walking the model
-// ("tree"). Prints key=value lines with the longest gap of a 5 ms GUI-thread timer;
-// bench/duplicate-review.sh runs both and prints the ratios.
+// ("tree"). Prints key=value lines with the longest gap of a 5 ms GUI-thread timer, over the whole
+// run and within each step (which step stalls); bench/duplicate-review.sh runs both and prints the ratios.
 // Usage: duplicate-review kit|tree [COPIES GROUPS]   (default 100000 40000)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
@@ -79,12 +80,33 @@ kelvra::CategoryInformationPtr makeResult(int copies, int groups) {
 
 double elapsed(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
-void print(const char* mode, int copies, int groups, double reload, double autoSelect, double deselect,
-           double tick, double stall) {
+// A step's time and the longest GUI-thread gap within it.
+struct Step {
+    double ms = 0;
+    double stallMs = 0;
+};
+
+void print(const char* mode, int copies, int groups, const Step& reload, const Step& autoSelect,
+           const Step& deselect, const Step& tick, double stall) {
     std::printf("mode=%s\ncopies=%d\ngroups=%d\nreload_ms=%.2f\nauto_select_ms=%.2f\ndeselect_ms=%.2f\n"
-                "tick_ms=%.2f\nstall_ms=%.2f\n",
-                mode, copies, groups, reload, autoSelect, deselect, tick, stall);
+                "tick_ms=%.2f\nstall_ms=%.2f\nreload_stall_ms=%.2f\nauto_select_stall_ms=%.2f\n"
+                "deselect_stall_ms=%.2f\ntick_stall_ms=%.2f\n",
+                mode, copies, groups, reload.ms, autoSelect.ms, deselect.ms, tick.ms, stall, reload.stallMs,
+                autoSelect.stallMs, deselect.stallMs, tick.stallMs);
     std::fflush(stdout);
+}
+
+// Times `run` and the longest GUI-thread gap while it runs (the whole run's meter keeps going).
+Step measure(const std::function<void()>& run) {
+    StallMeter meter;
+    meter.start();
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    Step step;
+    step.ms = elapsed(timer);
+    step.stallMs = meter.stop();
+    return step;
 }
 
 void pumpUntil(const std::function<bool()>& done) {
@@ -105,34 +127,33 @@ int runKit(int copies, int groups) {
     StallMeter meter;
     meter.start();
 
-    QElapsedTimer timer;
-    timer.start();
-    screen.reviewReload();
-    pumpUntil([&] { return screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty(); });
-    view->repaint();
-    const double reload = elapsed(timer);
+    const Step reload = measure([&] {
+        screen.reviewReload();
+        pumpUntil([&] { return screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty(); });
+        view->repaint();
+    });
 
     QString before = screen.countLabel->stringValue();
-    timer.restart();
-    screen.autoSelectAction();
-    pumpUntil([&] { return screen.pendingCheckWrites() == 0 && screen.countLabel->stringValue() != before; });
-    view->repaint();
-    const double autoSelect = elapsed(timer);
+    const Step autoSelect = measure([&] {
+        screen.autoSelectAction();
+        pumpUntil([&] { return screen.pendingCheckWrites() == 0 && screen.countLabel->stringValue() != before; });
+        view->repaint();
+    });
 
     before = screen.countLabel->stringValue();
-    timer.restart();
-    screen.deselectAction();
-    pumpUntil([&] { return screen.pendingCheckWrites() == 0 && screen.countLabel->stringValue() != before; });
-    view->repaint();
-    const double deselect = elapsed(timer);
+    const Step deselect = measure([&] {
+        screen.deselectAction();
+        pumpUntil([&] { return screen.pendingCheckWrites() == 0 && screen.countLabel->stringValue() != before; });
+        view->repaint();
+    });
 
     before = screen.countLabel->stringValue();
     auto* cell = qobject_cast<DetailInfoCellView*>(screen.rightOutlineView->view(0, 0, true));
-    timer.restart();
-    if (cell && cell->checkBtn) screen.detailCheckAction(cell->checkBtn);
-    pumpUntil([&] { return screen.pendingCheckWrites() == 0 && screen.countLabel->stringValue() != before; });
-    view->repaint();
-    const double tick = elapsed(timer);
+    const Step tick = measure([&] {
+        if (cell && cell->checkBtn) screen.detailCheckAction(cell->checkBtn);
+        pumpUntil([&] { return screen.pendingCheckWrites() == 0 && screen.countLabel->stringValue() != before; });
+        view->repaint();
+    });
     print("kit", copies, groups, reload, autoSelect, deselect, tick, meter.stop());
     std::_Exit(0);
 }
@@ -167,51 +188,51 @@ int runTree(int copies, int groups) {
     StallMeter meter;
     meter.start();
 
-    QElapsedTimer timer;
-    timer.start();
-    model.clear();
-    model.setColumnCount(2);
-    for (const auto& group : all->childrens) {
-        auto* name = new QStandardItem(QString::fromStdString(group->title));
-        name->setCheckable(true);
-        name->setAutoTristate(true);
-        auto* size = new QStandardItem(QString::number(group->size));
-        for (const auto& copy : group->childrens) {
-            auto* copyName = new QStandardItem(QString::fromStdString(copy->url.path()));
-            copyName->setCheckable(true);
-            copyName->setData(static_cast<qlonglong>(copy->size), Qt::UserRole);
-            name->appendRow({copyName, new QStandardItem(QString::number(copy->size))});
+    QString count;
+    const Step reload = measure([&] {
+        model.clear();
+        model.setColumnCount(2);
+        for (const auto& group : all->childrens) {
+            auto* name = new QStandardItem(QString::fromStdString(group->title));
+            name->setCheckable(true);
+            name->setAutoTristate(true);
+            auto* size = new QStandardItem(QString::number(group->size));
+            for (const auto& copy : group->childrens) {
+                auto* copyName = new QStandardItem(QString::fromStdString(copy->url.path()));
+                copyName->setCheckable(true);
+                copyName->setData(static_cast<qlonglong>(copy->size), Qt::UserRole);
+                name->appendRow({copyName, new QStandardItem(QString::number(copy->size))});
+            }
+            model.appendRow({name, size});
         }
-        model.appendRow({name, size});
-    }
-    QString count = countOf(model);
-    tree.repaint();
-    const double reload = elapsed(timer);
+        count = countOf(model);
+        tree.repaint();
+    });
 
-    timer.restart();
-    for (int g = 0; g < model.rowCount(); ++g) {
-        QStandardItem* group = model.item(g, 0);
-        for (int c = 1; c < group->rowCount(); ++c) group->child(c, 0)->setCheckState(Qt::Checked);
-    }
-    count = countOf(model);
-    tree.repaint();
-    const double autoSelect = elapsed(timer);
+    const Step autoSelect = measure([&] {
+        for (int g = 0; g < model.rowCount(); ++g) {
+            QStandardItem* group = model.item(g, 0);
+            for (int c = 1; c < group->rowCount(); ++c) group->child(c, 0)->setCheckState(Qt::Checked);
+        }
+        count = countOf(model);
+        tree.repaint();
+    });
 
-    timer.restart();
-    for (int g = 0; g < model.rowCount(); ++g) {
-        QStandardItem* group = model.item(g, 0);
-        group->setCheckState(Qt::Unchecked);
-        for (int c = 0; c < group->rowCount(); ++c) group->child(c, 0)->setCheckState(Qt::Unchecked);
-    }
-    count = countOf(model);
-    tree.repaint();
-    const double deselect = elapsed(timer);
+    const Step deselect = measure([&] {
+        for (int g = 0; g < model.rowCount(); ++g) {
+            QStandardItem* group = model.item(g, 0);
+            group->setCheckState(Qt::Unchecked);
+            for (int c = 0; c < group->rowCount(); ++c) group->child(c, 0)->setCheckState(Qt::Unchecked);
+        }
+        count = countOf(model);
+        tree.repaint();
+    });
 
-    timer.restart();
-    model.item(0, 0)->setCheckState(Qt::Checked);
-    count = countOf(model);
-    tree.repaint();
-    const double tick = elapsed(timer);
+    const Step tick = measure([&] {
+        model.item(0, 0)->setCheckState(Qt::Checked);
+        count = countOf(model);
+        tree.repaint();
+    });
     print("tree", copies, groups, reload, autoSelect, deselect, tick, meter.stop());
     std::_Exit(count.isEmpty() ? 1 : 0);
 }

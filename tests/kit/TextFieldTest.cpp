@@ -1,5 +1,7 @@
 #include "kit/TextField.h"
 
+#include "ScreenGrab.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +25,33 @@ QFont testFont() {
 }
 
 }  // namespace
+
+TEST(TextField, WrappingFieldStartsANewLineAtALineBreak) {
+    // Short halves in a wide field: only the line break can put the second one on a line of its own.
+    struct Case {
+        bool singleLine;
+        LineBreakMode mode;
+        int lines;
+        const char* name;
+    };
+    for (const auto& c : std::vector<Case>{{false, LineBreakMode::WordWrapping, 2, "textfield-break-word"},
+                                           {false, LineBreakMode::CharWrapping, 2, "textfield-break-char"},
+                                           {true, LineBreakMode::WordWrapping, 1, "textfield-break-single"},
+                                           {false, LineBreakMode::TruncatingTail, 1, "textfield-break-tail"}}) {
+        SCOPED_TRACE(c.name);
+        TextField field;
+        field.setTextFont(testFont());
+        field.setTextColor(Qt::black);
+        field.setUsesSingleLineMode(c.singleLine);
+        field.setLineBreakMode(c.mode);
+        field.setStringValue(QStringLiteral("4 / 7 Files\n12 KB"));
+        field.resize(300, 40);
+        const QImage image = screengrab::grab(field, QStringLiteral("kit"), QString::fromLatin1(c.name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(screengrab::inkBands(image, field.rect(), image.pixelColor(0, 0)), c.lines);
+        EXPECT_EQ(field.stringValue(), QStringLiteral("4 / 7 Files\n12 KB"));
+    }
+}
 
 TEST(TextField, ElisionKeepsTheEndsTheModeAsks) {
     const QString name = QStringLiteral("a-very-long-file-name-that-does-not-fit.tar.gz");

@@ -78,4 +78,24 @@ inline QColor colourAtCentreOf(const QImage& image, const QWidget& root, const Q
     return image.valid(centre) ? image.pixelColor(centre) : QColor();
 }
 
+// Bands of pixel rows within `area` (in the grabbed widget's coordinates) holding a colour unlike
+// `background`: one band per line of text drawn there.
+inline int inkBands(const QImage& image, const QRect& area, QColor background, int tolerance = 16) {
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels =
+        QRect(int(area.x() * ratio), int(area.y() * ratio), int(area.width() * ratio), int(area.height() * ratio))
+            .intersected(image.rect());
+    int bands = 0;
+    bool inBand = false;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        bool ink = false;
+        for (int x = pixels.left(); x <= pixels.right() && !ink; ++x) {
+            ink = !near(image.pixelColor(x, y), background, tolerance);
+        }
+        bands += ink && !inBand ? 1 : 0;
+        inBand = ink;
+    }
+    return bands;
+}
+
 }  // namespace screengrab

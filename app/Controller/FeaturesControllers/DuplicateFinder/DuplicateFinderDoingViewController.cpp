@@ -66,7 +66,7 @@ void styleFilledButton(PaddingButton* button, const char* title) {
 }  // namespace
 
 DuplicateFinderDoingViewController::DuplicateFinderDoingViewController(QObject* parent)
-    : FeatureDoingViewController(parent) {}
+    : FeatureDoingViewController(parent), listQueue_(platform::dispatch::makeSerialQueue("DuplicateFinderDoing.list")) {}
 
 DuplicateFinderDoingViewController::~DuplicateFinderDoingViewController() {
     // The lists may outlive their sources while the view is torn down.
@@ -256,6 +256,7 @@ void DuplicateFinderDoingViewController::reviewReload() {
     if (!categoryInfoDD) return;
     // The first row is chosen before the cells are made, so no earlier choice is drawn highlighted.
     categoryInfoDD->currentIndex = 0;
+    recountSelection();
     reloadCategoryData(DuplicateFinderScanSerive::shared().categoryInformationModels);
     if (categoryInfoDD->data.empty()) {
         LOG_ERROR_AT("reviewReload()", "Index is out of range!");
@@ -287,29 +288,108 @@ void DuplicateFinderDoingViewController::reloadDetailData(std::vector<kelvra::Fi
         rightOutlineView->setDelegate(detailInfoDD.get());
         rightOutlineView->setDataSource(detailInfoDD.get());
     }
-    detailInfoDD->reloadData(std::move(data), flag);
-    rightOutlineView->reloadData();
+    bool replace = !data.empty() || flag;
+    if (!replace && listRecords_) {
+        // The list still being prepared is the current one.
+        data = *listRecords_;
+        replace = true;
+    }
+    const std::size_t rows = replace ? data.size() : detailInfoDD->data.size();
+    const std::uint64_t generation = ++listGeneration_;  // a list still being prepared is not shown
+    if (rows < listPreparedAsideFrom) {
+        listRecords_.reset();
+        detailInfoDD->reloadData(std::move(data), replace);
+        rightOutlineView->reloadData();
+        return;
+    }
+    // Filtering and sorting a long list would stall the GUI: the list queue prepares it while the
+    // outline keeps showing the last one, then the outline reloads once.
+    auto records = std::make_shared<std::vector<kelvra::FileInformationPtr>>(replace ? std::move(data)
+                                                                                      : detailInfoDD->data);
+    listRecords_ = records;
+    QPointer<DuplicateFinderDoingViewController> self(this);
+    platform::dispatch::QueuePtr queue = listQueue_;
+    listQueue_->async([self, queue, generation, records = std::move(records), word = detailInfoDD->keyword,
+                       direction = detailInfoDD->sortDirection, by = detailInfoDD->sortBy]() mutable {
+        auto listed = DetailInfoDD::listedRecords(*records, word, direction, by);
+        platform::dispatch::mainQueue()->async([self, queue, generation, records = std::move(records),
+                                                listed = std::move(listed)]() mutable {
+            if (!self || generation != self->listGeneration_ || !self->detailInfoDD) {
+                // A later request replaced this one; the lists are let go where they were made.
+                queue->async([records = std::move(records), listed = std::move(listed)] {});
+                return;
+            }
+            self->listRecords_.reset();
+            auto replaced = self->detailInfoDD->takeListed(std::move(*records), std::move(listed));
+            queue->async([replaced = std::move(replaced), records = std::move(records)] {});
+            self->rightOutlineView->reloadData();
+        });
+    });
+}
+
+DuplicateFinderDoingViewController::SelectionTally& DuplicateFinderDoingViewController::SelectionTally::operator+=(
+    const SelectionTally& other) {
+    copies += other.copies;
+    ticked += other.ticked;
+    bytes += other.bytes;
+    return *this;
+}
+
+DuplicateFinderDoingViewController::SelectionTally& DuplicateFinderDoingViewController::SelectionTally::operator-=(
+    const SelectionTally& other) {
+    copies -= other.copies;
+    ticked -= other.ticked;
+    bytes -= other.bytes;
+    return *this;
+}
+
+DuplicateFinderDoingViewController::SelectionTally DuplicateFinderDoingViewController::tallyOf(
+    const kelvra::FileInformationPtr& group) {
+    SelectionTally tally;
+    for (const auto& copy : group->childrens) {
+        ++tally.copies;
+        if (copy->state.load() == 1) {
+            ++tally.ticked;
+            tally.bytes += copy->size;
+        }
+    }
+    return tally;
+}
+
+void DuplicateFinderDoingViewController::recountSelection() {
+    const auto result = DuplicateFinderScanSerive::shared().scanResult;
+    const auto count = [result] {
+        SelectionTally tally;
+        if (result) {
+            for (const auto& group : result->childrens) tally += tallyOf(group);
+        }
+        return tally;
+    };
+    if (pendingCheckWrites() == 0) {
+        tally_ = count();
+        tally_.count = ++*counts_;
+        return;
+    }
+    // Writes still queued would be counted twice (here and by their own change): count after them.
+    auto counted = std::make_shared<SelectionTally>();
+    QPointer<DuplicateFinderDoingViewController> self(this);
+    submitCheckWrite([counted, count, counts = counts_] {
+                         *counted = count();
+                         counted->count = ++*counts;
+                     },
+                     [self, counted] {
+                         if (!self) return;
+                         self->tally_ = *counted;
+                         self->updateSelectedInfo();
+                     });
 }
 
 void DuplicateFinderDoingViewController::updateSelectedInfo() {
-    const auto result = DuplicateFinderScanSerive::shared().scanResult;
-    if (!result || !countLabel) return;
-    std::int64_t all = 0;
-    std::int64_t ticked = 0;
-    std::int64_t bytes = 0;
-    for (const auto& group : result->childrens) {
-        for (const auto& copy : group->childrens) {
-            ++all;
-            if (copy->state.load() == 1) {
-                ++ticked;
-                bytes += copy->size;
-            }
-        }
-    }
+    if (!DuplicateFinderScanSerive::shared().scanResult || !countLabel) return;
     QString selected = text("### Files Selected");
-    selected.replace(QStringLiteral("###"), QString::number(all));
-    countLabel->setStringValue(QString::number(ticked) + QStringLiteral(" / ") + selected + QLatin1Char('\n') +
-                               QString::fromStdString(Util::convertToString(bytes)));
+    selected.replace(QStringLiteral("###"), QString::number(tally_.copies));
+    countLabel->setStringValue(QString::number(tally_.ticked) + QStringLiteral(" / ") + selected + QLatin1Char('\n') +
+                               QString::fromStdString(Util::convertToString(tally_.bytes)));
     UIUtil::instance().setTextFieldAttribute(countLabel, QStringLiteral("Font#12"), QStringLiteral("MainTextColor"),
                                              kit::TextAlignment::Center);
 }
@@ -368,12 +448,37 @@ void DuplicateFinderDoingViewController::detailCheckAction(QObject* sender) {
                            if (!self) return;
                            self->checkApplied(top);
                            if (guarded) guarded->setEnabled(true);
-                           self->updateSelectedInfo();
                        });
 }
 
+void DuplicateFinderDoingViewController::detailCheckHandler(
+    const kelvra::FileInformationPtr& detailInfo, std::int64_t newState,
+    std::function<void(const kelvra::FileInformationPtr&, const kelvra::FileInformationPtr&)> doneHandler) {
+    kelvra::FileInformationPtr group = detailInfo;
+    while (auto parent = group->parentFileInfo.lock()) group = std::move(parent);
+    // The group's totals just before and just after the write, taken in order on the check queue.
+    auto change = std::make_shared<SelectionTally>();
+    submitCheckWrite(
+        [group, change, counts = counts_] {
+            change->count = counts->load();
+            *change -= tallyOf(group);
+        },
+        nullptr);
+    FeatureDoingViewController::detailCheckHandler(detailInfo, newState, std::move(doneHandler));
+    QPointer<DuplicateFinderDoingViewController> self(this);
+    submitCheckWrite([group, change] { *change += tallyOf(group); },
+                     [self, change] {
+                         if (!self) return;
+                         self->addChange(*change);
+                         self->updateSelectedInfo();
+                     });
+}
+
 void DuplicateFinderDoingViewController::checkApplied(const kelvra::FileInformationPtr& top) {
-    rightOutlineView->reloadItem(DetailInfoDD::itemOf(top), true);
+    // A tick changes states, never which rows are listed: the live rows of the group are redrawn
+    // rather than the whole outline reloaded.
+    refreshRow(top);
+    recursiveChildren(top->childrens, [this](const kelvra::FileInformationPtr& record) { refreshRow(record); });
     const auto category = top->parentCategoryInfo.lock();
     if (!category) return;
     std::size_t on = 0;
@@ -393,6 +498,17 @@ void DuplicateFinderDoingViewController::refreshRow(const kelvra::FileInformatio
     if (auto* cell = qobject_cast<DetailInfoCellView*>(rightOutlineView->view(0, row, false))) {
         cell->info = record;
         cell->changeCheckState();
+    }
+}
+
+void DuplicateFinderDoingViewController::addChange(const SelectionTally& change) {
+    if (change.count >= tally_.count) tally_ += change;
+}
+
+void DuplicateFinderDoingViewController::refreshLiveRows() {
+    if (!detailInfoDD) return;
+    for (const auto& cell : detailInfoDD->cells) {
+        if (cell && cell->info) cell->changeCheckState();
     }
 }
 
@@ -440,56 +556,52 @@ void DuplicateFinderDoingViewController::autoSelectGroup(const kelvra::FileInfor
     group->state = -1;
 }
 
+void DuplicateFinderDoingViewController::writeGroups(std::vector<kelvra::FileInformationPtr> groups,
+                                                     std::function<void(const kelvra::FileInformationPtr&)> write,
+                                                     std::function<void()> last) {
+    auto dataGroup = DispatchConfig::shared().dataHandlerGroup;
+    QPointer<DuplicateFinderDoingViewController> self(this);
+    auto change = std::make_shared<SelectionTally>();
+    // One write for all the groups, in order: handing the queue one write per group cost the GUI
+    // thread a fifth of a second for a large result.
+    dataGroup.enter();
+    submitCheckWrite(
+        [groups = std::move(groups), write = std::move(write), dataGroup, change, counts = counts_]() mutable {
+            change->count = counts->load();
+            for (const auto& duplicates : groups) {
+                *change -= tallyOf(duplicates);
+                write(duplicates);
+                *change += tallyOf(duplicates);
+            }
+            dataGroup.leave();
+        },
+        nullptr);
+    dataGroup.notify(platform::dispatch::mainQueue(), [self, change, last = std::move(last)] {
+        if (!self) return;
+        self->addChange(*change);
+        self->refreshLiveRows();
+        last();
+    });
+}
+
 void DuplicateFinderDoingViewController::autoSelectAction() {
     const auto model = chosenCategory();
     if (!model) return;
     largeold::sendEvent("DuplicateFinder:AutoSelect");
-    auto group = DispatchConfig::shared().dataHandlerGroup;
-    QPointer<DuplicateFinderDoingViewController> self(this);
-    // One write per group, in order, on the check-write queue; the rows follow on the main queue.
-    for (const auto& duplicates : model->categoryInformation->childrens) {
-        group.enter();
-        submitCheckWrite(
-            [duplicates, group]() mutable {
-                autoSelectGroup(duplicates);
-                group.leave();
-            },
-            [self, duplicates] {
-                if (!self) return;
-                for (const auto& copy : duplicates->childrens) self->refreshRow(copy);
-                self->refreshRow(duplicates);
-            });
-    }
-    group.notify(platform::dispatch::mainQueue(), [self] {
-        if (self) self->updateSelectedInfo();
-    });
+    writeGroups(model->categoryInformation->childrens, &DuplicateFinderDoingViewController::autoSelectGroup,
+                [this] { updateSelectedInfo(); });
 }
 
 void DuplicateFinderDoingViewController::deselectAction() {
     const auto model = chosenCategory();
     if (!model) return;
-    auto group = DispatchConfig::shared().dataHandlerGroup;
-    QPointer<DuplicateFinderDoingViewController> self(this);
-    const auto groups = model->categoryInformation->childrens;
-    group.enter();
-    submitCheckWrite(
-        [groups, group]() mutable {
-            for (const auto& duplicates : groups) {
-                duplicates->state = 0;
-                for (const auto& copy : duplicates->childrens) copy->state = 0;
-            }
-            group.leave();
+    writeGroups(
+        model->categoryInformation->childrens,
+        [](const kelvra::FileInformationPtr& duplicates) {
+            duplicates->state = 0;
+            for (const auto& copy : duplicates->childrens) copy->state = 0;
         },
-        [self, groups] {
-            if (!self) return;
-            for (const auto& duplicates : groups) {
-                self->refreshRow(duplicates);
-                for (const auto& copy : duplicates->childrens) self->refreshRow(copy);
-            }
-        });
-    group.notify(platform::dispatch::mainQueue(), [self] {
-        if (self) self->reloadCategoryData();
-    });
+        [this] { reloadCategoryData(); });
 }
 
 void DuplicateFinderDoingViewController::rightSortAction(QObject* sender) {
@@ -574,7 +686,6 @@ void DuplicateFinderDoingViewController::keepOneCopyOfFullGroups() {
                                if (!self) return;
                                self->checkApplied(top);
                                if (--*remaining != 0) return;
-                               self->updateSelectedInfo();
                                const auto result = DuplicateFinderScanSerive::shared().scanResult;
                                if (!result) {
                                    self->isCleaning = false;

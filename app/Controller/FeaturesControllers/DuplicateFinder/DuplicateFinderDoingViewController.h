@@ -5,10 +5,14 @@
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
 #include "engine/core/FileInformation.h"
+#include "platform/dispatch/Queue.h"
 
 #include <QPointer>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +42,9 @@ class TextField;
 //
 // Tick writes (a click, auto-select, deselect) run in order on the screen's check-write queue, never
 // beside a reader on the main thread; while any is pending, Clean, Auto Select and Deselect All are
-// disabled. A clean that would delete every copy of some group asks first. Main thread only.
+// disabled. Each write also works out what it changed in the count line's totals, so the line never
+// walks the whole result after a tick. Long lists are filtered and sorted on a queue of their own.
+// A clean that would delete every copy of some group asks first. Main thread only.
 class DuplicateFinderDoingViewController : public FeatureDoingViewController,
                                           public FilterDataDelegate,
                                           public SwitchThemeDelegate,
@@ -69,6 +75,22 @@ public:
     std::unique_ptr<DuplicateCategoryInfoDD> categoryInfoDD;
     std::unique_ptr<DuplicateDetailInfoDD> detailInfoDD;
     std::map<int, QString> rightSortDict;
+    // Lists of at least this many groups are filtered and sorted off the GUI thread.
+    std::size_t listPreparedAsideFrom = 5000;
+
+    // The count line's totals over the whole result: copies, ticked copies (state exactly 1) and
+    // their bytes; or what one write changed in them. `count` names the whole count they stand on: a
+    // change worked out before a later count is already in it.
+    struct SelectionTally {
+        std::int64_t copies = 0;
+        std::int64_t ticked = 0;
+        std::int64_t bytes = 0;
+        std::uint64_t count = 0;
+        SelectionTally& operator+=(const SelectionTally& other);
+        SelectionTally& operator-=(const SelectionTally& other);
+    };
+    // The totals of one group's copies.
+    static SelectionTally tallyOf(const kelvra::FileInformationPtr& group);
 
     // The bytes the last scan found, for the home screen's scan-done event.
     std::int64_t totalSize() const;
@@ -113,6 +135,12 @@ public:
     // Ticks every copy but the keeper (and copies at its URL, and hidden ones), marks the group mixed.
     static void autoSelectGroup(const kelvra::FileInformationPtr& group);
 
+    // The base's write, with the count line's totals following by what it changed in the record's group.
+    void detailCheckHandler(
+        const kelvra::FileInformationPtr& detailInfo, std::int64_t newState,
+        std::function<void(const kelvra::FileInformationPtr&, const kelvra::FileInformationPtr&)>
+            doneHandler) override;
+
 protected:
     void checkWritesPendingChanged(bool pending) override;
 
@@ -121,7 +149,18 @@ private:
     QVCategoryModelPtr chosenCategory() const;
     // Redraws the check box of the record's live row; makes no cell.
     void refreshRow(const kelvra::FileInformationPtr& record);
+    // Shows the totals on the count line.
     void updateSelectedInfo();
+    // Counts the totals of the whole result again (after the writes still pending, if any).
+    void recountSelection();
+    // Redraws the check boxes of every live row.
+    void refreshLiveRows();
+    // Adds what a write changed to the totals, unless a later count holds it already.
+    void addChange(const SelectionTally& change);
+    // Applies `write` to each group in order on the check-write queue, adding what it changed to the
+    // totals; the live rows, then `last`, follow from the data group's notify on the main queue.
+    void writeGroups(std::vector<kelvra::FileInformationPtr> groups,
+                     std::function<void(const kelvra::FileInformationPtr&)> write, std::function<void()> last);
     // After a tick's writes: the group's rows again, and the result category's state from its groups.
     void checkApplied(const kelvra::FileInformationPtr& top);
     // Steps of the clean after the nothing-to-clean test.
@@ -132,4 +171,9 @@ private:
     std::optional<QPointer<DuplicateFinderHomeViewController>> homeViewController_;
     std::optional<QPointer<DuplicateFinderDoneViewController>> doneViewController_;
     bool outlineShown_ = true;
+    SelectionTally tally_;
+    std::shared_ptr<std::atomic<std::uint64_t>> counts_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    platform::dispatch::QueuePtr listQueue_;
+    std::uint64_t listGeneration_ = 0;
+    std::shared_ptr<std::vector<kelvra::FileInformationPtr>> listRecords_;  // the records being prepared
 };

@@ -5,6 +5,7 @@
 #include "../../../Service/ScanService/DuplicateTree.h"
 #include "Data&DD/DuplicateCategoryInfoDD.h"
 #include "Data&DD/DuplicateDetailInfoDD.h"
+#include "Util/DispatchConfig.h"
 #include "Util/LocalizationInfo.h"
 #include "Util/Util.h"
 #include "View/CategoryInfoCellView.h"
@@ -289,6 +290,102 @@ TEST_F(DuplicateFinderReviewTest, AutoSelectHoldsCleanUntilItsWritesAreDone) {
     EXPECT_EQ(made.all->state.load(), 0) << "the category's own state is left";
 }
 
+TEST_F(DuplicateFinderReviewTest, TheCountLineKeepsUpWithWritesQueuedBehindEachOther) {
+    MadeResult made;
+    std::vector<FileInformationPtr> groups;
+    for (int i = 0; i < 200; ++i) {
+        groups.push_back(made.add("g" + std::to_string(i), {10, 20 + i, 30}, {i % 2 == 0 ? "Document" : "Other"}));
+    }
+    show(made);
+    // What a walk over every copy of the result shows.
+    const auto walked = [&] {
+        int all = 0;
+        int ticked = 0;
+        std::int64_t bytes = 0;
+        for (const auto& group : made.all->childrens) {
+            for (const auto& copy : group->childrens) {
+                ++all;
+                if (copy->state.load() == 1) {
+                    ++ticked;
+                    bytes += copy->size;
+                }
+            }
+        }
+        return QString::number(ticked) + QStringLiteral(" / ") +
+               LocalizationInfo::valueOf(QStringLiteral("### Files Selected"))
+                   .replace(QStringLiteral("###"), QString::number(all)) +
+               QLatin1Char('\n') + QString::fromStdString(Util::convertToString(bytes));
+    };
+    // Auto Select queues one write per group; a group tick, a copy tick and a reload queue behind them.
+    auto* first = cellOf(groups[199]);
+    ASSERT_TRUE(first && first->checkBtn);
+    doing_->autoSelectAction();
+    doing_->detailCheckAction(first->checkBtn);
+    doing_->detailCheckHandler(groups[5]->childrens[0], 1, nullptr);
+    doing_->reviewReload();
+    waitForWrites();
+    EXPECT_EQ(states(groups[199]), (std::vector<std::int64_t>{1, 1, 1}));
+    EXPECT_EQ(states(groups[5]), (std::vector<std::int64_t>{1, 1, 1}));
+    EXPECT_TRUE(doing_->countLabel->stringValue().startsWith(QStringLiteral("402 / 600")));
+    EXPECT_EQ(doing_->countLabel->stringValue(), walked());
+
+    // Deselect All on one kind leaves the other kind's ticks counted.
+    doing_->categorySelectAction(1);  // Document
+    pump();
+    doing_->deselectAction();
+    doing_->detailCheckHandler(groups[1]->childrens[2], 0, nullptr);
+    waitForWrites();
+    EXPECT_EQ(states(groups[0]), (std::vector<std::int64_t>{0, 0, 0}));
+    EXPECT_EQ(states(groups[1]), (std::vector<std::int64_t>{0, 1, 0}));
+    EXPECT_TRUE(doing_->countLabel->stringValue().startsWith(QStringLiteral("201 / 600")));
+    EXPECT_EQ(doing_->countLabel->stringValue(), walked());
+
+    // Other work on the shared group holds Auto Select's last step back until after the reload has
+    // counted again: its change is in that count already and is not added twice.
+    auto shared = DispatchConfig::shared().dataHandlerGroup;
+    shared.enter();
+    doing_->autoSelectAction();
+    doing_->reviewReload();
+    waitForWrites();
+    shared.leave();
+    pump(40);
+    EXPECT_TRUE(doing_->countLabel->stringValue().startsWith(QStringLiteral("401 / 600")));
+    EXPECT_EQ(doing_->countLabel->stringValue(), walked());
+}
+
+TEST_F(DuplicateFinderReviewTest, ALongListIsPreparedAsideAndTheLatestRequestIsShown) {
+    MadeResult made;
+    made.add("beta", {30, 30}, {"Document"});
+    made.add("Alpha", {10, 10}, {"Document"});
+    made.add("gamma", {20, 20}, {"Other"});
+    doing_->listPreparedAsideFrom = 2;
+    show(made);
+    ASSERT_TRUE(pumpUntil([&] { return listedGroups().size() == 3; }));
+    EXPECT_EQ(listedGroups(), (std::vector<std::string>{"beta", "gamma", "Alpha"}));
+
+    // Until the new list is ready the outline keeps the last one.
+    doing_->categorySelectAction(1);  // Document
+    EXPECT_EQ(listedGroups(), (std::vector<std::string>{"beta", "gamma", "Alpha"}));
+    // A sort asked meanwhile applies to the list being prepared, not to the one still shown.
+    kit::PopUpButton& popup = *doing_->rightPopupBtn;
+    popup.choose(popup.indexOfItemWithTag(0));
+    popup.choose(popup.indexOfItemWithTag(3));
+    ASSERT_TRUE(pumpUntil([&] { return listedGroups().size() == 2; }));
+    pump(40);
+    EXPECT_EQ(listedGroups(), (std::vector<std::string>{"Alpha", "beta"}));
+
+    // Two searches in a row: the second one's rows are what stays.
+    doing_->searchInputTextField->setStringValue(QStringLiteral("a"));
+    doing_->controlTextDidChange(doing_->searchInputTextField);
+    doing_->searchInputTextField->setStringValue(QStringLiteral("BET"));
+    doing_->controlTextDidChange(doing_->searchInputTextField);
+    ASSERT_TRUE(pumpUntil([&] { return listedGroups().size() == 1; }));
+    pump(40);
+    EXPECT_EQ(listedGroups(), std::vector<std::string>{"beta"});
+    EXPECT_TRUE(doing_->isOutlineShown());
+    ASSERT_NE(cellOf(made.all->childrens[0]), nullptr) << "the outline lists the prepared rows";
+}
+
 TEST_F(DuplicateFinderReviewTest, NothingTickedSearchAndSort) {
     MadeResult made;
     made.add("beta", {30, 30}, {"Document"});
@@ -351,6 +448,20 @@ TEST_F(DuplicateFinderReviewTest, ReviewLooksInBothThemes) {
     const double fullRow = titleContrast(1);  // Document
     const double dimmedRow = titleContrast(int(doing_->categoryInfoDD->data.size()) - 1);  // an empty kind
     EXPECT_GT(fullRow, dimmedRow + 20);
+}
+
+TEST_F(DuplicateFinderReviewTest, TheCountLineDrawsItsTwoLines) {
+    MadeResult made;
+    auto pair = made.add("pair.bin", {100, 100}, {"Document"});
+    show(made);
+    clickCheck(pair);
+    ASSERT_TRUE(doing_->countLabel->stringValue().contains(QLatin1Char('\n')));
+    const QImage image = grabScreen(doing_, QStringLiteral("DuplicateFinderDoingViewController-CountLine"));
+    const QRect label(doing_->countLabel->mapTo(doing_->view(), QPoint(0, 0)), doing_->countLabel->size());
+    const QColor background = image.pixelColor(label.topLeft() * image.devicePixelRatio());
+    // The counts on one line, the bytes on the next: two separate rows of text, not one run together.
+    EXPECT_EQ(screengrab::inkBands(image, label, background), 2);
+    EXPECT_GE(label.height(), 2 * doing_->countLabel->fontMetrics().height());
 }
 
 namespace {
