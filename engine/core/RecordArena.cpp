@@ -39,12 +39,11 @@ BlockHeader* mapBlock() {
     if (const std::uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
     void* block = reinterpret_cast<void*>(aligned);
-    // Both are hints: where refused, pages fault in one by one as they would anyway.
+    // A hint: with it the first piece faults the whole block in as one huge page; where refused,
+    // pages fault in one by one as they would anyway. (Populating the block up front by madvise
+    // costs several times more than that one fault.)
 #if defined(MADV_HUGEPAGE)
     ::madvise(block, size, MADV_HUGEPAGE);
-#endif
-#if defined(MADV_POPULATE_WRITE)
-    ::madvise(block, size, MADV_POPULATE_WRITE);
 #endif
 #if defined(KELVRA_ARENA_ASAN)
     // Records hold heap pointers (their texts): the leak checker must see them.

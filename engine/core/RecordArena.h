@@ -7,9 +7,8 @@
 namespace kelvra {
 
 // Memory for scan records: each piece (a record with its shared_ptr control block) is cut from a
-// 2 MiB block whose pages are faulted in by one call when the block is made, a huge page where the
-// system gives one. A scan keeps 10^5 records at once, and faulting their pages in one 4 KiB page at
-// a time cost more than building them. A block returns to the system when its last piece is
+// 2 MiB block that faults in as one huge page where the system gives one. A scan keeps 10^5 records
+// at once, and faulting their memory in one 4 KiB page at a time cost more than building them. A block returns to the system when its last piece is
 // released; a piece's room is not reused before that, so this suits records that are made and
 // dropped together (a scan's results), not long-lived odd ones.
 class RecordArena {
