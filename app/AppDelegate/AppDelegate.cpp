@@ -6,6 +6,7 @@
 #include "Controller/PreferenceControllers/PreferenceWindowController.h"
 #include "Controller/OtherControllers/FeedbackWindowController.h"
 #include "Service/MenuService.h"
+#include "Service/ScanService/RootScanService/RootScanService.h"
 #include "Service/SessionEvent.h"
 #include "Service/SessionService.h"
 #include "Util/LocalizationInfo.h"
@@ -102,6 +103,9 @@ void AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    if (!RootScanService::stopAll(scanStopWait)) {
+        LOG_ERROR("A stopped scan did not end within {} ms of the quit", scanStopWait.count());
+    }
     if (urlDelivery_) {
         urlDelivery_->close();
     }

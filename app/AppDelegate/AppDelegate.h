@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -83,8 +84,11 @@ public:
     // application's aboutToQuit, SIGTERM and SIGINT through quitOnSignals()): the session's last
     // record is sent synchronously; later calls do nothing.
     void applicationShouldTerminate();
-    // After the quit has been let through: stops taking URLs from later starts.
+    // After the quit has been let through: stops the running scans and waits for their end (at most
+    // `scanStopWait`), so no engine walk calls back while the process ends; then stops taking URLs
+    // from later starts.
     void applicationWillTerminate();
+    static inline std::chrono::milliseconds scanStopWait{5000};
     // Takes URLs from later starts of the program (see URLDelivery): each raises the main window and
     // goes to handleGetURLEvent(). False when another instance already takes them.
     bool listenForURLs();

@@ -106,6 +106,12 @@ public:
     bool valid = false;
 };
 
+// A sanitizer report in the program's error output. The report of a fault on another thread during
+// the exit can lose the race with the exit itself, which then leaves the exit code at 0.
+bool hasSanitizerReport(const QByteArray& errors) {
+    return errors.contains("runtime error:") || errors.contains("ERROR: AddressSanitizer");
+}
+
 }  // namespace
 
 TEST(AppSmoke, ProgramStartsOffscreenRunsItsSessionAndEndsItOnceAtSigterm) {
@@ -125,18 +131,17 @@ TEST(AppSmoke, ProgramStartsOffscreenRunsItsSessionAndEndsItOnceAtSigterm) {
 
     process.terminate();  // SIGTERM, as a session end or `kill` sends it
     ASSERT_TRUE(process.waitForFinished(15000));
+    const QByteArray errors = process.readAllStandardError();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.exitCode(), 0) << errors.constData();
+    EXPECT_FALSE(hasSanitizerReport(errors)) << errors.constData();
     const auto events = home.events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "Session:Start"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "Session:End"), 1);
     EXPECT_FALSE(QFile::exists(home.root + "/config/autostart")) << "no login item while switched off";
 }
 
-// Disabled: a SIGTERM that reaches the first program while the routed system junk scan still runs
-// sometimes ends it with exit code 1 (about one run in four under load); the quit path during a scan
-// has to be mended before this runs again.
-TEST(AppSmoke, DISABLED_ALaterStartHandsItsUrlToTheRunningProgramAndEnds) {
+TEST(AppSmoke, ALaterStartHandsItsUrlToTheRunningProgramAndEnds) {
     ChildHome home;
     ASSERT_TRUE(home.valid);
     QProcess first;
@@ -151,10 +156,15 @@ TEST(AppSmoke, DISABLED_ALaterStartHandsItsUrlToTheRunningProgramAndEnds) {
     EXPECT_EQ(second.exitCode(), 0);
     const QByteArray text = home.waitForLog("router(query:) - query: vantorscan, 0", 30000);
     EXPECT_TRUE(text.contains("router(query:) - query: vantorscan, 0")) << text.constData();
+    // The routed query starts the system junk scan; the quit below comes while it runs (or just after).
+    EXPECT_TRUE(home.waitForLog("startScan: VantorScan from Helper", 30000).contains("startScan: VantorScan from Helper"));
     EXPECT_EQ(first.state(), QProcess::Running) << "the first program goes on";
 
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(15000));
-    EXPECT_EQ(first.exitCode(), 0);
+    const QByteArray errors = first.readAllStandardError();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << errors.constData();
+    EXPECT_FALSE(hasSanitizerReport(errors)) << errors.constData();
     EXPECT_FALSE(QFile::exists(home.root + "/run/com.kelvra.KelvraZadiror.url")) << "the socket closes at quit";
 }

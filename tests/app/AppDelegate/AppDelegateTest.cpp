@@ -3,6 +3,7 @@
 #include "../Util/BundleFixture.h"
 #include "../Util/LoopbackServer.h"
 #include "KelvraVersion.h"
+#include "Service/ScanService/RootScanService/RootScanService.h"
 #include "Service/SessionService.h"
 #include "Util/PreferenceService.h"
 #include "Util/SwitchLanguageUtil.h"
@@ -78,6 +79,55 @@ TEST_F(AppDelegateTest, StartUpRunsMainQueueBlocksInTheEventLoop) {
     std::thread(post).join();  // from a worker, once running
     ASSERT_TRUE(spinUntil([&] { return ranOn.load() != nullptr; }));
     EXPECT_EQ(ranOn.load(), QCoreApplication::instance()->thread());
+}
+
+namespace {
+
+// A scan driver whose engine walks on its own thread until the scan is stopped, as a real walk
+// polls for the stop between items.
+class WalkingDriver : public RootScanService {
+public:
+    std::atomic<bool> walkEnded{false};
+
+    ~WalkingDriver() override {
+        stop();  // a walk the test left running would never end
+        if (walk_.joinable()) walk_.join();
+    }
+    void initData() override {
+        RootScanService::initData();
+        scanModules = {record_};
+    }
+    void scanNext() override {
+        scanNextWith([this](const kelvra::FeatureInformationPtr& record, ScanCallbacks callbacks, const auto&) {
+            using kelvra::SuperScanService;
+            SuperScanService::setScanStatus(record->finderID, SuperScanService::ScanState::start);
+            walk_ = std::thread([this, id = record->finderID, callbacks] {
+                while (!SuperScanService::isSuspended(id)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                walkEnded = true;
+                callbacks.done({});
+            });
+        });
+    }
+    void done(const ScanResults& dict) override { recordDone(dict); }
+
+private:
+    kelvra::FeatureInformationPtr record_ = std::make_shared<kelvra::FeatureInformation>(
+        912, 0, "", "record", "", std::vector<kelvra::CategoryInformationPtr>{}, nullptr, std::any());
+    std::thread walk_;
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, AQuitDuringAScanStopsItAndWaitsForItsEnd) {
+    WalkingDriver driver;
+    driver.start();
+    ASSERT_TRUE(driver.isRunning());
+    AppDelegate delegate;
+    delegate.applicationShouldTerminate();
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(driver.isRunning()) << "the quit returned before the stopped scan ended";
+    EXPECT_TRUE(driver.isInterrupt);
+    EXPECT_TRUE(driver.walkEnded);
 }
 
 TEST_F(AppDelegateTest, FinishedLaunchStoresThemeAndLanguageAndLogsTheMachine) {

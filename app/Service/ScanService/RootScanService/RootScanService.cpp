@@ -3,13 +3,52 @@
 #include "Util/LogService.h"
 #include "platform/dispatch/Dispatch.h"
 
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Every driver that exists, for the quit. Never destroyed: drivers kept in function statics leave
+// it during the process's exit.
+struct Drivers {
+    std::mutex mutex;
+    std::vector<RootScanService*> list;
+};
+
+Drivers& drivers() {
+    static auto* instance = new Drivers();
+    return *instance;
+}
+
+}  // namespace
+
 RootScanService::RootScanService()
     : dispatchThread(
           std::make_shared<threadloom::SerialGCDService>(threadloom::SerialGCDService::GCDQOS::Default)),
-      alive_(std::make_shared<RootScanService*>(this)) {}
+      alive_(std::make_shared<RootScanService*>(this)) {
+    std::lock_guard lock(drivers().mutex);
+    drivers().list.push_back(this);
+}
 
 RootScanService::~RootScanService() {
     alive_.reset();
+    std::lock_guard lock(drivers().mutex);
+    std::erase(drivers().list, this);
+}
+
+bool RootScanService::stopAll(std::chrono::milliseconds wait) {
+    const auto running = [] {
+        std::lock_guard lock(drivers().mutex);
+        std::vector<RootScanService*> list;
+        std::copy_if(drivers().list.begin(), drivers().list.end(), std::back_inserter(list),
+                     [](const RootScanService* driver) { return driver->isRunning(); });
+        return list;
+    };
+    for (RootScanService* driver : running()) {
+        driver->stop();
+    }
+    // The interrupted scanDone() comes with the engine's completion, which hops through the main queue.
+    return platform::dispatch::runMainUntil([&running] { return running().empty(); }, wait);
 }
 
 ScanServiceProtocol* RootScanService::scanDelegate() const {
@@ -72,9 +111,8 @@ void RootScanService::stop() {
     }
 }
 
-void RootScanService::hop(std::uint64_t generation, std::int64_t index, bool whileInterrupted,
-                          std::function<void()> hook) {
-    std::weak_ptr<RootScanService*> alive = alive_;
+void RootScanService::hop(const std::weak_ptr<RootScanService*>& alive, std::uint64_t generation,
+                          std::int64_t index, bool whileInterrupted, std::function<void()> hook) {
     platform::dispatch::mainQueue()->async(
         [alive, generation, index, whileInterrupted, hook = std::move(hook)] {
             const auto self = alive.lock();
@@ -93,29 +131,33 @@ void RootScanService::hop(std::uint64_t generation, std::int64_t index, bool whi
 }
 
 RootScanService::ScanCallbacks RootScanService::engineCallbacks() {
+    // The engine may call these after the driver is gone: they hold the driver only weakly, and the
+    // hooks use `this` only once hop() has found it alive on the main thread.
+    const std::weak_ptr<RootScanService*> alive = alive_;
     const std::uint64_t generation = generation_;
     const std::int64_t index = currentIndex;
     ScanCallbacks callbacks;
-    callbacks.progress = [this, generation, index](const std::string& path, std::int64_t size) {
-        hop(generation, index, false, [this, path, size] { process(path, size); });
+    callbacks.progress = [this, alive, generation, index](const std::string& path, std::int64_t size) {
+        hop(alive, generation, index, false, [this, path, size] { process(path, size); });
     };
-    callbacks.showPercent = [this, generation, index](float percent) {
-        hop(generation, index, false, [this, percent] { showPercent(percent); });
+    callbacks.showPercent = [this, alive, generation, index](float percent) {
+        hop(alive, generation, index, false, [this, percent] { showPercent(percent); });
     };
-    callbacks.singleDone = [this, generation, index](std::int64_t ret, std::int64_t size) {
-        hop(generation, index, false, [this, ret, size] { singleDone(ret, size); });
+    callbacks.singleDone = [this, alive, generation, index](std::int64_t ret, std::int64_t size) {
+        hop(alive, generation, index, false, [this, ret, size] { singleDone(ret, size); });
     };
-    callbacks.done = [this, generation, index](const ScanResults& dict) {
-        hop(generation, index, true, [this, dict] { done(dict); });
+    callbacks.done = [this, alive, generation, index](const ScanResults& dict) {
+        hop(alive, generation, index, true, [this, dict] { done(dict); });
     };
     return callbacks;
 }
 
 std::function<void(const kelvra::FeatureInformationPtr&, std::int64_t)> RootScanService::engineInfoDone() {
+    const std::weak_ptr<RootScanService*> alive = alive_;
     const std::uint64_t generation = generation_;
     const std::int64_t index = currentIndex;
-    return [this, generation, index](const kelvra::FeatureInformationPtr& info, std::int64_t size) {
-        hop(generation, index, true, [this, info, size] { done(info, size); });
+    return [this, alive, generation, index](const kelvra::FeatureInformationPtr& info, std::int64_t size) {
+        hop(alive, generation, index, true, [this, info, size] { done(info, size); });
     };
 }
 
@@ -124,9 +166,7 @@ std::function<void(std::function<void()>)> RootScanService::boundHop(bool whileI
     const std::int64_t index = currentIndex;
     std::weak_ptr<RootScanService*> alive = alive_;
     return [alive, generation, index, whileInterrupted](std::function<void()> hook) {
-        if (const auto self = alive.lock()) {
-            (*self)->hop(generation, index, whileInterrupted, std::move(hook));
-        }
+        hop(alive, generation, index, whileInterrupted, std::move(hook));
     };
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,11 @@ public:
     // True from an accepted start() until its scanDone().
     bool isRunning() const { return running_; }
 
+    // For the quit: stops every driver's running scan and runs the main queue until each has sent
+    // its scanDone() or `wait` has passed, so no engine walk is left calling back into a process
+    // that tears itself down. True when none runs any more. Main thread only.
+    static bool stopAll(std::chrono::milliseconds wait);
+
 protected:
     // The four callbacks for an engine entry scanning the current record, bound to this start.
     ScanCallbacks engineCallbacks();
@@ -105,8 +111,11 @@ protected:
     void finishScan(bool interrupted);
 
 private:
-    // Runs `hook` on the main queue if the start and record it was made for are still current.
-    void hop(std::uint64_t generation, std::int64_t index, bool whileInterrupted, std::function<void()> hook);
+    // Runs `hook` on the main queue if the driver behind `alive` still exists and the start and
+    // record it was made for are still current. Called from engine threads, so it touches no driver
+    // before it is back on the main thread: the driver may be gone by then (the quit destroys it).
+    static void hop(const std::weak_ptr<RootScanService*>& alive, std::uint64_t generation, std::int64_t index,
+                    bool whileInterrupted, std::function<void()> hook);
 
     std::shared_ptr<RootScanService*> alive_;  // weak copies in callbacks outlive a destroyed driver safely
     std::uint64_t generation_ = 0;

@@ -58,6 +58,7 @@ class FakeDriver : public RootScanService {
 public:
     std::vector<FeatureInformationPtr> records;
     std::vector<ScanCallbacks> calls;
+    std::vector<std::function<void(const FeatureInformationPtr&, std::int64_t)>> infoDones;
 
     void initData() override {
         RootScanService::initData();
@@ -66,6 +67,7 @@ public:
     void scanNext() override {
         scanNextWith([this](const FeatureInformationPtr&, ScanCallbacks callbacks, const auto&) {
             calls.push_back(std::move(callbacks));
+            infoDones.push_back(engineInfoDone());
         });
     }
     void showPercent(float percent) override { sendShowPercent(percent); }
@@ -195,6 +197,49 @@ TEST(RootScanService, AMissingRecordEndsInterruptedWithoutScanningAndAGoneScreen
     driver.start();
     fromEngineThread([&] { driver.calls.at(0).done(results(0, {}, 0)); });
     ASSERT_TRUE(platform::dispatch::runMainUntil([&] { return !driver.isRunning(); }, 3s));
+}
+
+TEST(RootScanService, EngineCallbacksArrivingAfterTheDriverIsGoneDoNothing) {
+    // The process's exit destroys drivers kept in function statics while the engine may still walk.
+    auto driver = std::make_unique<FakeDriver>();
+    driver->records = {record(907, 1)};
+    Recorder screen;
+    driver->setScanDelegate(&screen);
+    driver->start();
+    ASSERT_EQ(driver->calls.size(), 1u);
+    const auto callbacks = driver->calls[0];
+    const auto infoDone = driver->infoDones[0];
+    driver.reset();
+    fromEngineThread([&] {
+        callbacks.progress("/tmp/late", 1);
+        callbacks.showPercent(0.5f);
+        callbacks.singleDone(0, 1);
+        callbacks.done(results(0, {file("x", 1)}, 1));
+        infoDone(record(907, 1), 1);
+    });
+    pumpMain();
+    EXPECT_EQ(screen.events, std::vector<std::string>{"before"});
+}
+
+TEST(RootScanService, StopAllStopsARunningScanAndWaitsForItsEnd) {
+    FakeDriver running;
+    running.records = {record(908, 1)};
+    Recorder screen;
+    running.setScanDelegate(&screen);
+    running.start();
+    ASSERT_EQ(running.calls.size(), 1u);
+    // The engine answers the stop a little later, from its own thread.
+    std::thread engine([callbacks = running.calls[0]] {
+        while (!kelvra::SuperScanService::isSuspended(908)) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
+        callbacks.done(results(0, {}, 0));
+    });
+    const bool ended = RootScanService::stopAll(3s);
+    engine.join();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(running.isRunning());
+    EXPECT_EQ(screen.events, (std::vector<std::string>{"before", "done interrupted"}));
+    EXPECT_TRUE(RootScanService::stopAll(0ms)) << "nothing runs any more";
 }
 
 TEST(RootScanService, RunsOverTheRealSystemJunkEntryOnAFixtureHome) {
