@@ -66,7 +66,7 @@ void styleFilledButton(PaddingButton* button, const char* title) {
 }  // namespace
 
 DuplicateFinderDoingViewController::DuplicateFinderDoingViewController(QObject* parent)
-    : FeatureDoingViewController(parent), listQueue_(platform::dispatch::makeSerialQueue("DuplicateFinderDoing.list")) {}
+    : FeatureDoingViewController(parent), listLoader_("DuplicateFinderDoing.list") {}
 
 DuplicateFinderDoingViewController::~DuplicateFinderDoingViewController() {
     // The lists may outlive their sources while the view is torn down.
@@ -288,42 +288,10 @@ void DuplicateFinderDoingViewController::reloadDetailData(std::vector<kelvra::Fi
         rightOutlineView->setDelegate(detailInfoDD.get());
         rightOutlineView->setDataSource(detailInfoDD.get());
     }
-    bool replace = !data.empty() || flag;
-    if (!replace && listRecords_) {
-        // The list still being prepared is the current one.
-        data = *listRecords_;
-        replace = true;
-    }
-    const std::size_t rows = replace ? data.size() : detailInfoDD->data.size();
-    const std::uint64_t generation = ++listGeneration_;  // a list still being prepared is not shown
-    if (rows < listPreparedAsideFrom) {
-        listRecords_.reset();
-        detailInfoDD->reloadData(std::move(data), replace);
-        rightOutlineView->reloadData();
-        return;
-    }
-    // Filtering and sorting a long list would stall the GUI: the list queue prepares it while the
-    // outline keeps showing the last one, then the outline reloads once.
-    auto records = std::make_shared<std::vector<kelvra::FileInformationPtr>>(replace ? std::move(data)
-                                                                                      : detailInfoDD->data);
-    listRecords_ = records;
+    // A long list is filtered and sorted off the GUI thread; the outline reloads once it is in.
     QPointer<DuplicateFinderDoingViewController> self(this);
-    platform::dispatch::QueuePtr queue = listQueue_;
-    listQueue_->async([self, queue, generation, records = std::move(records), word = detailInfoDD->keyword,
-                       direction = detailInfoDD->sortDirection, by = detailInfoDD->sortBy]() mutable {
-        auto listed = DetailInfoDD::listedRecords(*records, word, direction, by);
-        platform::dispatch::mainQueue()->async([self, queue, generation, records = std::move(records),
-                                                listed = std::move(listed)]() mutable {
-            if (!self || generation != self->listGeneration_ || !self->detailInfoDD) {
-                // A later request replaced this one; the lists are let go where they were made.
-                queue->async([records = std::move(records), listed = std::move(listed)] {});
-                return;
-            }
-            self->listRecords_.reset();
-            auto replaced = self->detailInfoDD->takeListed(std::move(*records), std::move(listed));
-            queue->async([replaced = std::move(replaced), records = std::move(records)] {});
-            self->rightOutlineView->reloadData();
-        });
+    listLoader_.reload(*detailInfoDD, std::move(data), flag, listPreparedAsideFrom, [self] {
+        if (self) self->rightOutlineView->reloadData();
     });
 }
 

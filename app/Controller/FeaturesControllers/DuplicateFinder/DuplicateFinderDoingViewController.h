@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Controller/FeaturesControllers/FeatureDoingViewController.h"
+#include "Data&DD/DetailListLoader.h"
 #include "Service/ScanService/RootScanService/FilterDataDelegate.h"
 #include "Util/SwitchLanguageUtil.h"
 #include "Util/SwitchThemeUtil.h"
 #include "engine/core/FileInformation.h"
-#include "platform/dispatch/Queue.h"
 
 #include <QPointer>
 
@@ -173,7 +173,5 @@ private:
     bool outlineShown_ = true;
     SelectionTally tally_;
     std::shared_ptr<std::atomic<std::uint64_t>> counts_ = std::make_shared<std::atomic<std::uint64_t>>(0);
-    platform::dispatch::QueuePtr listQueue_;
-    std::uint64_t listGeneration_ = 0;
-    std::shared_ptr<std::vector<kelvra::FileInformationPtr>> listRecords_;  // the records being prepared
+    DetailListLoader listLoader_;  // after the lists it fills, so it goes first
 };
