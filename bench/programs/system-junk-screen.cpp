@@ -6,9 +6,10 @@
 //   tree:   QTreeView over a QStandardItemModel filled with the largest category's entries as
 //           checkable rows, to the painted view, then every row unticked and ticked, each repainted.
 // Prints mode, rows, reload_ms, untick_ms, tick_ms, stall_ms (the longest gap of a 5 ms timer on the
-// GUI thread over the whole run) and stall_cpu_ms (the GUI thread's own CPU time in that gap: on a busy
-// machine the rest of the gap is spent waiting for a processor) as key=value lines; bench/system-junk.sh
-// runs both. While it waits for the screen, the GUI thread sleeps in its event loop as the program's does.
+// GUI thread over the whole run), stall_cpu_ms (the GUI thread's own CPU time in that gap: on a busy
+// machine the rest of the gap is spent waiting for a processor) and busy_cpu_ms (the most CPU time the
+// GUI thread spent between two ticks: about the longest stall on an idle machine) as key=value lines;
+// bench/system-junk.sh runs both. While it waits for the screen, the GUI thread sleeps in its event loop as the program's does.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
@@ -51,6 +52,7 @@ public:
         return static_cast<double>(longest_) / 1e6;
     }
     double longestCpuMs() const { return static_cast<double>(longestCpu_) / 1e6; }
+    double busiestCpuMs() const { return static_cast<double>(busiestCpu_) / 1e6; }
 
 private:
     static qint64 threadCpuNs() {
@@ -65,6 +67,7 @@ private:
             longest_ = now - last_;
             longestCpu_ = cpu - lastCpu_;
         }
+        busiestCpu_ = std::max(busiestCpu_, cpu - lastCpu_);
         last_ = now;
         lastCpu_ = cpu;
     }
@@ -75,6 +78,7 @@ private:
     qint64 longest_ = 0;
     qint64 lastCpu_ = 0;
     qint64 longestCpu_ = 0;
+    qint64 busiestCpu_ = 0;
 };
 
 class Waiter : public ScanServiceProtocol {
@@ -91,8 +95,9 @@ double msSince(const QElapsedTimer& timer) {
 
 void print(const char* mode, std::size_t rows, double reload, double untick, double tick, StallMeter& meter) {
     const double stall = meter.stop();
-    std::printf("mode=%s\nrows=%zu\nreload_ms=%.2f\nuntick_ms=%.2f\ntick_ms=%.2f\nstall_ms=%.2f\nstall_cpu_ms=%.2f\n",
-                mode, rows, reload, untick, tick, stall, meter.longestCpuMs());
+    std::printf("mode=%s\nrows=%zu\nreload_ms=%.2f\nuntick_ms=%.2f\ntick_ms=%.2f\nstall_ms=%.2f\nstall_cpu_ms=%.2f\n"
+                "busy_cpu_ms=%.2f\n",
+                mode, rows, reload, untick, tick, stall, meter.longestCpuMs(), meter.busiestCpuMs());
 }
 
 kelvra::CategoryInformationPtr largestCategory() {
