@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace kit {
 
 const QString OutlineView::DisclosureButtonKey = QStringLiteral("kit.OutlineViewDisclosureButton");
@@ -71,44 +73,88 @@ void OutlineView::appendChildren(const OutlineItem& parent, int level, int paren
 
 void OutlineView::flatten() {
     rows_.clear();
-    rowIndexValid_ = false;
-    if (dataSource_) {
-        appendChildren(nullptr, 0, -1);
+    flatItems_.clear();
+    rowIndex_.clear();
+    rowIndexComplete_ = false;
+    flat_ = false;
+    flatCount_ = 0;
+    if (!dataSource_) return;
+    if (expanded_.empty()) {
+        // Nothing expanded: the rows are the root's children; a long list costs nothing until shown.
+        flat_ = true;
+        flatCount_ = std::max(0, dataSource_->numberOfChildren(*this, nullptr));
+        return;
     }
+    appendChildren(nullptr, 0, -1);
 }
 
-const std::unordered_map<const void*, int>& OutlineView::rowIndex() const {
-    if (!rowIndexValid_) {
-        rowIndex_.clear();
-        rowIndex_.reserve(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            rowIndex_.emplace(rows_[i].item.get(), static_cast<int>(i));
+OutlineItem OutlineView::askFlatRow(int row, int count) const {
+    // Asking the data source for a row is no change to the outline.
+    auto& self = const_cast<OutlineView&>(*this);
+    if (!dataSource_) return nullptr;
+    // A data source that shrank before its reload answers no item rather than being asked past its end.
+    if (count < 0) count = dataSource_->numberOfChildren(self, nullptr);
+    return row < count ? dataSource_->child(self, row, nullptr) : nullptr;
+}
+
+const OutlineItem& OutlineView::rowItem(int row) const {
+    static const OutlineItem none;
+    if (row < 0 || row >= rowCount()) return none;
+    if (!flat_) {
+        const OutlineItem& item = rows_[static_cast<size_t>(row)].item;
+        if (!rowIndexComplete_ && item) rowIndex_.emplace(item.get(), row);
+        return item;
+    }
+    if (const auto found = flatItems_.find(row); found != flatItems_.end()) return found->second;
+    OutlineItem item = askFlatRow(row);
+    if (item) rowIndex_.emplace(item.get(), row);
+    return flatItems_.emplace(row, std::move(item)).first->second;
+}
+
+void OutlineView::indexAllRows() const {
+    if (rowIndexComplete_) return;
+    auto& self = const_cast<OutlineView&>(*this);
+    if (flat_) {
+        // Every row is wanted: the flat rows become ordinary ones, keeping the items already asked for
+        // (which stay where they are until the reload: a caller may be holding one).
+        const int count = dataSource_ ? dataSource_->numberOfChildren(self, nullptr) : 0;
+        self.rows_.reserve(static_cast<size_t>(flatCount_));
+        for (int row = 0; row < flatCount_; ++row) {
+            const auto found = flatItems_.find(row);
+            self.rows_.push_back({found != flatItems_.end() ? found->second : askFlatRow(row, count), 0, -1});
         }
-        rowIndexValid_ = true;
+        self.flat_ = false;
     }
-    return rowIndex_;
+    // The first row of an item is its row, whichever was used first.
+    rowIndex_.clear();
+    rowIndex_.reserve(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row].item) rowIndex_.emplace(rows_[row].item.get(), static_cast<int>(row));
+    }
+    rowIndexComplete_ = true;
 }
 
-OutlineItem OutlineView::itemAtRow(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)].item : nullptr;
-}
+OutlineItem OutlineView::itemAtRow(int row) const { return rowItem(row); }
 
 int OutlineView::rowForItem(const OutlineItem& item) const {
     if (!item) return -1;
-    const auto& index = rowIndex();
-    const auto found = index.find(item.get());
-    return found == index.end() ? -1 : found->second;
+    if (const auto found = rowIndex_.find(item.get()); found != rowIndex_.end()) return found->second;
+    if (rowIndexComplete_) return -1;
+    indexAllRows();
+    const auto found = rowIndex_.find(item.get());
+    return found == rowIndex_.end() ? -1 : found->second;
 }
 
 int OutlineView::levelForRow(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)].level : -1;
+    if (row < 0 || row >= rowCount()) return -1;
+    return flat_ ? 0 : rows_[static_cast<size_t>(row)].level;
 }
 
 int OutlineView::levelForItem(const OutlineItem& item) const { return levelForRow(rowForItem(item)); }
 
 OutlineItem OutlineView::parentForItem(const OutlineItem& item) const {
     const int row = rowForItem(item);
-    return row < 0 ? nullptr : itemAtRow(rows_[static_cast<size_t>(row)].parentRow);
+    return row < 0 || flat_ ? nullptr : itemAtRow(rows_[static_cast<size_t>(row)].parentRow);
 }
 
 bool OutlineView::isExpandable(const OutlineItem& item) { return item && dataSource_ && dataSource_->isItemExpandable(*this, item); }
@@ -174,32 +220,47 @@ void OutlineView::reloadItem(const OutlineItem& item, bool reloadChildren) {
 }
 
 int OutlineView::modelRowCount() {
-    const OutlineItem selected = selectedRow() >= 0 ? itemAtRow(selectedRow()) : selectedItem_;
+    const int selectedRow = this->selectedRow();
+    const OutlineItem selected = selectedRow >= 0 ? itemAtRow(selectedRow) : selectedItem_;
     flatten();
-    restoreSelection(selected ? rowForItem(selected) : -1);
+    // The selection follows its item; where it stayed in place no row index is needed.
+    int row = -1;
+    if (selected) row = selectedRow >= 0 && rowItem(selectedRow) == selected ? selectedRow : rowForItem(selected);
+    restoreSelection(row);
     selectedItem_ = nullptr;
-    return static_cast<int>(rows_.size());
+    return rowCount();
 }
 
 int OutlineView::modelHeightOfRow(int row) {
-    return delegate_ ? delegate_->heightOfRowByItem(*this, rows_[static_cast<size_t>(row)].item) : rowHeight();
+    if (!delegate_) return rowHeight();
+    // Asking for a height is no use of the row: flat rows are not kept for it, nor rows indexed.
+    if (!flat_) return delegate_->heightOfRowByItem(*this, rows_[static_cast<size_t>(row)].item);
+    const auto found = flatItems_.find(row);
+    return delegate_->heightOfRowByItem(*this, found != flatItems_.end() ? found->second : askFlatRow(row, flatCount_));
 }
+
+int OutlineView::modelUniformRowHeight() { return delegate_ ? delegate_->uniformHeightOfRows(*this) : rowHeight(); }
 
 QWidget* OutlineView::modelView(int column, int row) {
     if (!delegate_) return nullptr;
-    return delegate_->viewFor(*this, tableColumnAt(column), rows_[static_cast<size_t>(row)].item);
+    const OutlineItem& item = rowItem(row);
+    return item || !flat_ ? delegate_->viewFor(*this, tableColumnAt(column), item) : nullptr;
 }
 
 TableRowView* OutlineView::modelRowView(int row) {
-    return delegate_ ? delegate_->rowViewForItem(*this, rows_[static_cast<size_t>(row)].item) : nullptr;
+    const OutlineItem& item = rowItem(row);
+    return delegate_ && (item || !flat_) ? delegate_->rowViewForItem(*this, item) : nullptr;
 }
 
 bool OutlineView::modelIsGroupRow(int row) {
-    return delegate_ && delegate_->isGroupItem(*this, rows_[static_cast<size_t>(row)].item);
+    const OutlineItem& item = rowItem(row);
+    return delegate_ && (item || !flat_) && delegate_->isGroupItem(*this, item);
 }
 
 bool OutlineView::modelShouldSelect(int row) {
-    return !delegate_ || delegate_->shouldSelectItem(*this, rows_[static_cast<size_t>(row)].item);
+    const OutlineItem& item = rowItem(row);
+    if (!item && flat_) return false;  // gone from a data source that is yet to reload
+    return !delegate_ || delegate_->shouldSelectItem(*this, item);
 }
 
 QRect OutlineView::frameOfOutlineCell(int row) const {

@@ -29,6 +29,9 @@ public:
     // `column` is null for the one cell of a group row.
     virtual QWidget* viewFor(OutlineView& outlineView, const TableColumn* column, const OutlineItem& item) = 0;
     virtual int heightOfRowByItem(OutlineView& outlineView, const OutlineItem& item);
+    // The one height of every row, when they are all alike: the outline then lays rows out by
+    // arithmetic and does not ask heightOfRowByItem. 0 (the default) asks row by row.
+    virtual int uniformHeightOfRows(OutlineView& /*outlineView*/) { return 0; }
     virtual bool shouldSelectItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return true; }
     // As TableViewDelegate::rowViewForRow.
     virtual TableRowView* rowViewForItem(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return nullptr; }
@@ -56,6 +59,9 @@ protected:
 // A view-based outline: the tree the data source describes, flattened into rows for the expanded items.
 // Column 0 is the outline column: its cells are indented by level and leave room for the disclosure
 // button. Expansion is remembered by item identity across reloads.
+// While no item is expanded the rows are the root's children and a reload asks only for their number:
+// a row's item is asked for when the row is first used (shown, selected, looked up) and then kept until
+// the next reload, as every item is kept when the tree is flattened.
 class OutlineView : public RowListView {
     Q_OBJECT
 public:
@@ -93,6 +99,7 @@ public:
 protected:
     int modelRowCount() override;
     int modelHeightOfRow(int row) override;
+    int modelUniformRowHeight() override;
     QWidget* modelView(int column, int row) override;
     TableRowView* modelRowView(int row) override;
     bool modelIsGroupRow(int row) override;
@@ -109,14 +116,24 @@ private:
     void appendChildren(const OutlineItem& parent, int level, int parentRow);
     void setExpanded(const OutlineItem& item, bool expanded, bool recursive);
     void structureChanged();
-    const std::unordered_map<const void*, int>& rowIndex() const;
+    int rowCount() const { return flat_ ? flatCount_ : static_cast<int>(rows_.size()); }
+    // The item of a row, asked for (flat rows) and noted in the row index when first used.
+    const OutlineItem& rowItem(int row) const;
+    // A flat row's item from the data source (`count`: its number of root children, when known).
+    OutlineItem askFlatRow(int row, int count = -1) const;
+    // Every row in the row index (flat rows are all asked for and become ordinary rows).
+    void indexAllRows() const;
 
     OutlineViewDataSource* dataSource_ = nullptr;
     OutlineViewDelegate* delegate_ = nullptr;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;  // when some item is expanded
+    bool flat_ = false;      // else the rows are the root's children, asked for one by one
+    int flatCount_ = 0;
+    mutable std::unordered_map<int, OutlineItem> flatItems_;
     std::unordered_map<const void*, OutlineItem> expanded_;
+    // Item to row for the rows used since the reload; every row once rowIndexComplete_.
     mutable std::unordered_map<const void*, int> rowIndex_;
-    mutable bool rowIndexValid_ = false;
+    mutable bool rowIndexComplete_ = false;
     OutlineItem selectedItem_;
     int indentation_ = 16;
     int disclosureWidth_ = 16;

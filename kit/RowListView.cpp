@@ -74,6 +74,9 @@ QRect RowListView::rectOfRow(int row) const {
     if (row < 0 || row >= numberOfRows()) {
         return {};
     }
+    if (uniformHeight_ > 0) {
+        return {0, row * uniformHeight_, viewport()->width(), uniformHeight_};
+    }
     return {0, offsets_[static_cast<size_t>(row)], viewport()->width(),
             offsets_[static_cast<size_t>(row) + 1] - offsets_[static_cast<size_t>(row)]};
 }
@@ -111,8 +114,11 @@ QRect RowListView::frameOfCell(int column, int row) const {
 }
 
 int RowListView::rowAtContentY(int y) const {
-    if (y < 0 || numberOfRows() == 0 || y >= offsets_.back()) {
+    if (y < 0 || numberOfRows() == 0 || y >= contentHeight()) {
         return -1;
+    }
+    if (uniformHeight_ > 0) {
+        return y / uniformHeight_;
     }
     const auto it = std::upper_bound(offsets_.begin(), offsets_.end(), y);
     return static_cast<int>(it - offsets_.begin()) - 1;
@@ -244,6 +250,15 @@ void RowListView::noteHeightOfRowsChanged() {
 
 void RowListView::rebuildGeometry() {
     const int count = std::max(0, modelRowCount());
+    rowCount_ = count;
+    if (const int uniform = modelUniformRowHeight(); uniform > 0) {
+        uniformHeight_ = uniform;
+        offsets_.assign(1, 0);
+        offsets_.shrink_to_fit();
+        updateScrollRange();
+        return;
+    }
+    uniformHeight_ = 0;
     offsets_.assign(static_cast<size_t>(count) + 1, 0);
     int y = 0;
     for (int row = 0; row < count; ++row) {
@@ -256,7 +271,7 @@ void RowListView::rebuildGeometry() {
 
 void RowListView::updateScrollRange() {
     auto* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, offsets_.back() - viewport()->height()));
+    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
     bar->setPageStep(viewport()->height());
 }
 

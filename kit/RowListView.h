@@ -43,7 +43,7 @@ public:
 
     int rowHeight() const { return rowHeight_; }
     void setRowHeight(int height) { rowHeight_ = height; }
-    int numberOfRows() const { return static_cast<int>(offsets_.size()) - 1; }
+    int numberOfRows() const { return rowCount_; }
 
     // Geometry in content coordinates (y from the top of the first row, unscrolled).
     QRect rectOfRow(int row) const;
@@ -89,6 +89,9 @@ public:
 protected:
     virtual int modelRowCount() = 0;
     virtual int modelHeightOfRow(int row) = 0;
+    // The one height of every row when the model knows they are all alike (rows are then placed by
+    // arithmetic, with no per-row work at a reload), or 0 to ask modelHeightOfRow() row by row.
+    virtual int modelUniformRowHeight() { return 0; }
     // The cell of a row and column; column -1 asks for the one cell spanning a group row.
     virtual QWidget* modelView(int column, int row) = 0;
     // A row view of the model's own, or null for the default one.
@@ -133,6 +136,7 @@ private:
     void placeRow(int row, LiveRow& live);
     void updateScrollRange();
     bool updatesDeferred();
+    int contentHeight() const { return uniformHeight_ > 0 ? rowCount_ * uniformHeight_ : offsets_.back(); }
 
     std::vector<TableColumn> columns_;
     std::unordered_map<QString, CellFactory> factories_;
@@ -142,7 +146,9 @@ private:
     std::unordered_map<std::type_index, std::vector<TableRowView*>> rowViewPools_;
     std::vector<TableRowView*> spareRowViews_;
     std::unordered_map<int, LiveRow> live_;
-    std::vector<int> offsets_{0};  // offsets_[r] = top of row r; back() = total height
+    int rowCount_ = 0;
+    int uniformHeight_ = 0;        // when > 0, row r spans [r * uniformHeight_, (r + 1) * uniformHeight_)
+    std::vector<int> offsets_{0};  // otherwise offsets_[r] = top of row r; back() = total height
     QWidget* parking_ = nullptr;   // hidden parent of pooled cells
     TableRowView* realizing_ = nullptr;
     int rowHeight_ = 46;

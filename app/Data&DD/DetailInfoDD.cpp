@@ -146,6 +146,9 @@ int DetailInfoDD::heightOfRowByItem(kit::OutlineView& /*outlineView*/, const kit
     return rowHeight;
 }
 
+// Every row has the one height; a derived list that answers heights per row answers 0 here.
+int DetailInfoDD::uniformHeightOfRows(kit::OutlineView& /*outlineView*/) { return rowHeight; }
+
 bool DetailInfoDD::shouldSelectItem(kit::OutlineView& /*outlineView*/, const kit::OutlineItem& item) {
     if (const auto record = recordOf(item); record && selectAction) selectAction(record);
     return false;

@@ -63,6 +63,7 @@ public:
     QWidget* viewFor(kit::OutlineView& outlineView, const kit::TableColumn* column,
                      const kit::OutlineItem& item) override;
     int heightOfRowByItem(kit::OutlineView& outlineView, const kit::OutlineItem& item) override;
+    int uniformHeightOfRows(kit::OutlineView& outlineView) override;
     bool shouldSelectItem(kit::OutlineView& outlineView, const kit::OutlineItem& item) override;
     kit::TableRowView* rowViewForItem(kit::OutlineView& outlineView, const kit::OutlineItem& item) override;
     bool isGroupItem(kit::OutlineView&, const kit::OutlineItem&) override { return false; }

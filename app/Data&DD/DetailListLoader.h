@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CategoryInformation.h"
 #include "engine/core/FileInformation.h"
 #include "platform/dispatch/Queue.h"
 
@@ -28,6 +29,10 @@ public:
     // later one.
     void reload(DetailInfoDD& source, std::vector<kelvra::FileInformationPtr> data, bool flag, std::size_t asideFrom,
                 std::function<void()> listed);
+    // As `reload(source, category->childrens, true, ...)`, but a long list is copied on the queue too: copying
+    // it would stall the GUI as well. The queue reads the category's entries, as a screen's tick queue does.
+    void reloadEntriesOf(DetailInfoDD& source, const kelvra::CategoryInformationPtr& category, std::size_t asideFrom,
+                         std::function<void()> listed);
     // The request being prepared, if any, is not shown.
     void cancel();
     // True while a list is being prepared; the source still holds the last one.
@@ -37,6 +42,8 @@ public:
 
 private:
     struct State;
+    void prepare(DetailInfoDD& source, std::shared_ptr<std::vector<kelvra::FileInformationPtr>> records,
+                 std::size_t rows, kelvra::CategoryInformationPtr entriesOf, std::function<void()> listed);
     platform::dispatch::QueuePtr queue_;
     std::shared_ptr<State> state_;
 };

@@ -181,16 +181,28 @@ struct Tree : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
     std::vector<NodePtr> roots;
     std::set<const void*> groups;
     bool selectable = true;
+    int uniformHeight = 0;  // what uniformHeightOfRows answers
+    int childAsks = 0;
+    int asksPastTheEnd = 0;
     static Node* node(const kit::OutlineItem& item) { return static_cast<Node*>(item.get()); }
     int numberOfChildren(kit::OutlineView&, const kit::OutlineItem& item) override {
         return static_cast<int>(item ? node(item)->children.size() : roots.size());
     }
     kit::OutlineItem child(kit::OutlineView&, int index, const kit::OutlineItem& item) override {
-        return item ? node(item)->children[static_cast<size_t>(index)] : roots[static_cast<size_t>(index)];
+        ++childAsks;
+        const auto& list = item ? node(item)->children : roots;
+        if (index >= static_cast<int>(list.size())) {
+            ++asksPastTheEnd;
+            return nullptr;
+        }
+        return list[static_cast<size_t>(index)];
     }
+    int uniformHeightOfRows(kit::OutlineView&) override { return uniformHeight; }
     bool isItemExpandable(kit::OutlineView&, const kit::OutlineItem& item) override { return !node(item)->children.empty(); }
+    kit::OutlineItem lookedUpInViewFor;  // looked up before the cell reads its own item
     QWidget* viewFor(kit::OutlineView& outline, const kit::TableColumn*, const kit::OutlineItem& item) override {
         auto* cell = static_cast<CountingCell*>(outline.makeView("Cell", this));
+        if (lookedUpInViewFor) outline.rowForItem(lookedUpInViewFor);
         cell->label->setText(node(item)->name);
         return cell;
     }
@@ -301,6 +313,109 @@ TEST(OutlineView, ScrollingAHundredThousandRowsKeepsLiveCellsBoundedByTheViewpor
     EXPECT_LE(maxLive, 11);
     EXPECT_LE(CountingCell::made, 11);
     EXPECT_EQ(o.text(99'999), "999.98");
+}
+
+TEST(OutlineView, ALongFlatListAsksOnlyForTheRowsItUses) {
+    Tree tree;
+    tree.uniformHeight = 46;
+    for (int i = 0; i < 100'000; ++i) tree.roots.push_back(makeTree(QString::number(i), i == 70'000 ? 2 : 0));
+    kit::OutlineView outline;
+    showList(outline, tree, 300, 46 * 10);
+    tree.childAsks = 0;
+    outline.reloadData();
+    ASSERT_EQ(outline.numberOfRows(), 100'000);
+    EXPECT_LE(tree.childAsks, 10) << "a reload asks for the shown rows only";
+    EXPECT_EQ(outline.rowForItem(outline.itemAtRow(3)), 3);
+    EXPECT_LE(tree.childAsks, 11);
+
+    auto* bar = outline.verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 100'000 * 46 - 46 * 10);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(outline.visibleRows(), std::make_pair(99'990, 10));
+    EXPECT_EQ(static_cast<CountingCell*>(outline.view(0, 99'999, false))->label->text(), "99999");
+
+    // A row never used is found all the same; so are levels and parents.
+    EXPECT_EQ(outline.rowForItem(tree.roots[70'000]), 70'000);
+    EXPECT_EQ(outline.itemAtRow(70'000), tree.roots[70'000]);
+    EXPECT_EQ(outline.levelForItem(tree.roots[50'000]), 0);
+    EXPECT_EQ(outline.parentForItem(tree.roots[50'000]), nullptr);
+    EXPECT_EQ(outline.rowForItem(makeTree("stranger", 0)), -1);
+
+    // A delegate that looks another item up while making a cell still gets its own item whole.
+    tree.lookedUpInViewFor = makeTree("stranger", 0);
+    outline.reloadData();
+    EXPECT_EQ(static_cast<CountingCell*>(outline.view(0, 99'999, false))->label->text(), "99999");
+    tree.lookedUpInViewFor = nullptr;
+
+    // Expanding one item lists its children under it; collapsing makes the list flat again.
+    outline.expandItem(tree.roots[70'000]);
+    ASSERT_EQ(outline.numberOfRows(), 100'002);
+    EXPECT_EQ(outline.itemAtRow(70'001), tree.roots[70'000]->children[0]);
+    EXPECT_EQ(outline.levelForRow(70'002), 1);
+    EXPECT_EQ(outline.parentForItem(tree.roots[70'000]->children[1]), tree.roots[70'000]);
+    EXPECT_EQ(outline.rowForItem(tree.roots[70'001]), 70'003);
+    outline.collapseItem(tree.roots[70'000]);
+    tree.childAsks = 0;
+    outline.reloadData();
+    EXPECT_EQ(outline.numberOfRows(), 100'000);
+    EXPECT_LE(tree.childAsks, 10);
+    EXPECT_EQ(tree.asksPastTheEnd, 0);
+}
+
+TEST(OutlineView, RowsLaidOutByArithmeticStandWhereRowsAskedOneByOneStand) {
+    // The same tree twice: one delegate answers one height for all rows, the other is asked per row.
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded);
+        Outline uniform(40, 3, 46 * 5 + 20);
+        Outline perRow(40, 3, 46 * 5 + 20);
+        uniform.tree.uniformHeight = 46;
+        for (Outline* o : {&uniform, &perRow}) {
+            if (expanded) o->outline.expandItem(o->tree.roots[1]);
+            o->outline.reloadData();
+            o->outline.verticalScrollBar()->setValue(46 * 7 + 13);
+        }
+        ASSERT_EQ(uniform.outline.numberOfRows(), perRow.outline.numberOfRows());
+        EXPECT_EQ(uniform.outline.verticalScrollBar()->maximum(), perRow.outline.verticalScrollBar()->maximum());
+        EXPECT_EQ(uniform.outline.visibleRows(), perRow.outline.visibleRows());
+        for (const int y : {-1, 0, 45, 46, 47, 46 * 39, 46 * 40 - 1, 46 * 40, 46 * 43 - 1, 46 * 43}) {
+            EXPECT_EQ(uniform.outline.rowAtContentY(y), perRow.outline.rowAtContentY(y)) << y;
+        }
+        for (const int row : {-1, 0, 1, 2, 20, uniform.outline.numberOfRows() - 1, uniform.outline.numberOfRows()}) {
+            EXPECT_EQ(uniform.outline.rectOfRow(row), perRow.outline.rectOfRow(row)) << row;
+            EXPECT_EQ(uniform.outline.frameOfCell(0, row), perRow.outline.frameOfCell(0, row)) << row;
+        }
+        const auto [first, count] = uniform.outline.visibleRows();
+        for (int row = first; row < first + count; ++row) {
+            EXPECT_EQ(uniform.text(row), perRow.text(row)) << row;
+            EXPECT_EQ(uniform.outline.rowView(row, false)->geometry(), perRow.outline.rowView(row, false)->geometry());
+        }
+    }
+}
+
+TEST(OutlineView, FlatRowsKeepTheirItemsUntilTheReloadAndTheSelectionFollowsItsItem) {
+    Outline o(30, 0, 46 * 5);
+    o.outline.selectRow(20);  // never shown
+    const kit::OutlineItem selected = o.tree.roots[20];
+    const QString shown = o.text(0);
+
+    // The data source changes: rows already used keep their items until the reload, and rows past
+    // its new end are never asked for.
+    o.tree.roots.erase(o.tree.roots.begin(), o.tree.roots.begin() + 2);
+    o.tree.roots.resize(25);
+    EXPECT_EQ(o.outline.itemAtRow(20), selected);
+    EXPECT_EQ(o.text(0), shown);
+    o.outline.verticalScrollBar()->setValue(o.outline.verticalScrollBar()->maximum());
+    EXPECT_EQ(o.outline.view(0, 29, false), nullptr) << "gone from the data source";
+    EXPECT_EQ(o.tree.asksPastTheEnd, 0);
+
+    o.outline.reloadData();
+    EXPECT_EQ(o.outline.numberOfRows(), 25);
+    EXPECT_EQ(o.outline.selectedRow(), 18);
+    EXPECT_TRUE(o.outline.rowView(18, true)->isSelected());
+    o.tree.roots.erase(o.tree.roots.begin() + 18);
+    o.outline.reloadData();
+    EXPECT_EQ(o.outline.selectedRow(), -1) << "its item is gone";
+    EXPECT_EQ(o.tree.asksPastTheEnd, 0);
 }
 
 TEST(TableView, PooledCellsNeverShowInRowsThatDoNotUseThem) {

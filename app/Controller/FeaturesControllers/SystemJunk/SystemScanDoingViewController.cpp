@@ -441,11 +441,11 @@ void SystemScanDoingViewController::categorySelectAction(int row) {
         LocalizationInfo::valueOf(QString::fromStdString(category->description)), QStringLiteral("Font#12"),
         QStringLiteral("MainTextColor"), kit::TextAlignment::Left));
     rightScrollView->setVisible(true);
-    reloadDetailData(category->childrens, true);
+    reloadDetailData({}, false, category);
 }
 
 void SystemScanDoingViewController::reloadDetailData(std::vector<kelvra::FileInformationPtr> data,
-                                                     bool flag) {
+                                                     bool flag, const kelvra::CategoryInformationPtr& entriesOf) {
     if (!detailInfoDD) {
         detailInfoDD = std::make_unique<DetailInfoDD>(std::vector<kelvra::FileInformationPtr>{}, kRowHeight,
                                                       this, nullptr);
@@ -455,6 +455,11 @@ void SystemScanDoingViewController::reloadDetailData(std::vector<kelvra::FileInf
         detailInfoDD->detailCheckAction = [this](CheckButton* sender) { detailCheckAction(sender); };
         rightOutlineView->setDataSource(detailInfoDD.get());
         rightOutlineView->setDelegate(detailInfoDD.get());
+    }
+    if (entriesOf) {
+        listLoader_.reloadEntriesOf(*detailInfoDD, entriesOf, listPreparedAsideFrom,
+                                    [this] { rightOutlineView->reloadData(); });
+        return;
     }
     listLoader_.reload(*detailInfoDD, std::move(data), flag, listPreparedAsideFrom,
                        [this] { rightOutlineView->reloadData(); });
@@ -561,7 +566,10 @@ void SystemScanDoingViewController::detailCheckAction(CheckButton* sender) {
             if (const auto category = outermost->parentCategoryInfo.lock()) {
                 for (auto& entry : category->childrens) {
                     if (entry->hashValueString() == outermost->hashValueString()) {
-                        entry = outermost;
+                        // Usually the very record: the list queue may be copying this list, leave it be.
+                        if (entry != outermost) {
+                            entry = outermost;
+                        }
                         break;
                     }
                 }

@@ -114,7 +114,9 @@ private:
     void initLeftTableView();
     void safeReloadTableView();
     void reloadCategoryData(std::vector<QVCategoryModelPtr> data = {});
-    void reloadDetailData(std::vector<kelvra::FileInformationPtr> data = {}, bool flag = false);
+    // With `entriesOf`, the category's entries are listed (a long list is copied on the list queue).
+    void reloadDetailData(std::vector<kelvra::FileInformationPtr> data = {}, bool flag = false,
+                          const kelvra::CategoryInformationPtr& entriesOf = nullptr);
     void setSelectAllTitle();
     void startOver();
     // Picks the key or the direction in `popup` and stores both in `by` and `direction`.
