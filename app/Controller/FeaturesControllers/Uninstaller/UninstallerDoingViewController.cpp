@@ -9,6 +9,7 @@
 #include "Data&DD/UninstallerInfoDD.h"
 #include "Service/CleanService/UninstallerCleanService.h"
 #include "Service/ScanService/UninstallerScanService.h"
+#include "Util/FileIcon.h"
 #include "Util/LocalizationInfo.h"
 #include "Util/LogService.h"
 #include "Util/UIInfo.h"
@@ -26,12 +27,16 @@
 #include "kit/Popover.h"
 #include "kit/TableView.h"
 #include "kit/View.h"
+#include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/RunningApplications.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -227,9 +232,27 @@ void UninstallerDoingViewController::setSortAndSelectAll(bool state) {
 void UninstallerDoingViewController::viewWillAppear() {
     FeatureDoingViewController::viewWillAppear();
     setView();
+    warmIcons();
     if (reloadOnAppear_) {
         reloadOnAppear_ = false;
         reviewReload();
+    }
+}
+
+void UninstallerDoingViewController::warmIcons() {
+    // The first picture of an icon is decoded from the theme's largest file, tens of milliseconds each;
+    // the rows of the next reload would pay for all of them in one stretch. Decoded here, one a turn of
+    // the main queue while the screen comes in, the rows then find them in the icon cache.
+    std::map<std::string, std::string> icons;  // icon name, and a path the rows resolve it with
+    for (const auto& node : driver->categoryInformationModels) {
+        const auto& app = node->categoryInformation;
+        if (!icons.contains(app->icon)) icons.emplace(app->icon, std::string());
+        for (const auto& item : app->childrens) {
+            if (!icons.contains(item->icon)) icons.emplace(item->icon, item->url.path());
+        }
+    }
+    for (auto& [icon, path] : icons) {
+        platform::dispatch::mainQueue()->async([icon, path] { FileIcon::resolve(icon, path); });
     }
 }
 

@@ -117,6 +117,8 @@ private:
     void showApplicationState(const kelvra::CategoryInformationPtr& app);
     // Fills the item rows already made again from their records.
     void refillShownItems();
+    // Decodes the icons the lists will show ahead of their rows.
+    void warmIcons();
     void sortAction(kit::PopUpButton* popup, std::map<int, QString>& dict, bool left);
 
     bool reloadOnAppear_ = false;
