@@ -3,6 +3,7 @@
 #include "Data&DD/ListOrder.h"
 #include "Util/Util.h"
 #include "View/CustomHighlineRowView.h"
+#include "Util/ThumbnailLoader.h"
 #include "kit/Backgrounds.h"
 
 SimilarImageFinderCateDD::SimilarImageFinderCateDD(std::vector<kelvra::FileInformationPtr> data, int rowHeight,
@@ -95,8 +96,8 @@ void SimilarImageFinderCateDD::setCellView(CategoryInfoCellView* cell, const kel
     cell->normalBackGroundColor = QStringLiteral("ToolKitPanelBackgroundColor");
     cell->setSize(QString::fromStdString(Util::convertToString(info->size)));
     if (!info->childrens.empty() && info->childrens.front() && cell->categoryIcon) {
-        // Decoded when first painted, at the drawn size.
-        cell->categoryIcon->setImageByReference(QString::fromStdString(info->childrens.front()->url.path()));
+        // Decoded off the GUI thread; the placeholder shows until then.
+        ThumbnailLoader::showIn(cell->categoryIcon, QString::fromStdString(info->childrens.front()->url.path()));
     }
     if (cell->categoryTitle) {
         cell->categoryTitle->setUsesSingleLineMode(true);

@@ -1,5 +1,6 @@
 #include "Data&DD/ToolkitCategoryInfoDD.h"
 
+#include "Util/ThumbnailLoader.h"
 #include "kit/Backgrounds.h"
 
 void ToolkitCategoryInfoDD::setCellView(CategoryInfoCellView* cell, const QVCategoryModelPtr& info, int row) {
@@ -10,8 +11,8 @@ void ToolkitCategoryInfoDD::setCellView(CategoryInfoCellView* cell, const QVCate
     cell->normalBackGroundColor = QStringLiteral("ToolKitPanelBackgroundColor");
     cell->setSize(byteCount(category->size));
     if (!category->childrens.empty() && category->childrens.front() && cell->categoryIcon) {
-        // Decoded at the first paint, at the drawn size.
-        cell->categoryIcon->setImageByReference(QString::fromStdString(category->childrens.front()->url.path()));
+        // Decoded off the GUI thread; the placeholder shows until then.
+        ThumbnailLoader::showIn(cell->categoryIcon, QString::fromStdString(category->childrens.front()->url.path()));
     }
     if (cell->categoryTitle) {
         cell->categoryTitle->setUsesSingleLineMode(true);

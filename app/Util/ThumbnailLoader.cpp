@@ -1,11 +1,15 @@
 #include "Util/ThumbnailLoader.h"
 
+#include "kit/ImageView.h"
 #include "platform/dispatch/Dispatch.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QEvent>
 #include <QImageReader>
+#include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -65,24 +69,110 @@ QImage ThumbnailLoader::decode(const QString& path, const QSize& box) {
 ThumbnailLoader::TicketPtr ThumbnailLoader::request(const QString& path, const QSize& box,
                                                     std::function<void(const QImage&)> done) {
     auto ticket = std::make_shared<Ticket>();
-    const QString key = keyFor(path, box);
-    QImage cached;
-    if (lookup(key, cached)) {
-        platform::dispatch::mainQueue()->async([ticket, cached, done = std::move(done)] {
-            if (!ticket->isCancelled()) done(cached);
-        });
-        return ticket;
-    }
+    // The cache key reads the file's metadata, so even a cached picture is looked up off the GUI thread.
     platform::dispatch::globalQueue(platform::dispatch::QoS::UserInitiated)
-        ->async([this, ticket, path, box, key, done = std::move(done)]() mutable {
+        ->async([this, ticket, path, box, done = std::move(done)]() mutable {
             if (ticket->isCancelled()) return;
-            QImage image = decode(path, box);
-            if (!image.isNull()) insert(key, image);
+            const QString key = keyFor(path, box);
+            QImage image;
+            if (!lookup(key, image)) {
+                image = decode(path, box);
+                if (!image.isNull()) insert(key, image);
+            }
             platform::dispatch::mainQueue()->async([ticket, image = std::move(image), done = std::move(done)] {
                 if (!ticket->isCancelled()) done(image);
             });
         });
     return ticket;
+}
+
+QPixmap ThumbnailLoader::placeholder(const QSize& size, qreal devicePixelRatio) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    if (size.isEmpty()) return pixmap;
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(150, 150, 150), size.width() >= 60 ? 2 : 1));
+    // Inset as on a grid item's 130 × 96 picture box: 30 points at the sides, 20 at top and bottom.
+    const int dx = size.width() * 30 / 130;
+    const int dy = size.height() * 20 / 96;
+    const QRect frame = QRect(QPoint(0, 0), size).adjusted(dx, dy, -dx, -dy);
+    painter.drawRoundedRect(frame, 4, 4);
+    painter.drawLine(frame.topLeft(), frame.bottomRight());
+    return pixmap;
+}
+
+namespace {
+
+// The loader's request for one image view, kept as a child of the view.
+class ViewRequest : public QObject {
+public:
+    explicit ViewRequest(kit::ImageView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+
+    static ViewRequest* of(kit::ImageView* view) {
+        for (QObject* child : view->children()) {
+            if (auto* request = dynamic_cast<ViewRequest*>(child)) return request;
+        }
+        return new ViewRequest(view);
+    }
+
+    void show(const QString& path) {
+        drop();
+        path_ = path;
+        const qreal ratio = view_->devicePixelRatioF();
+        waiting_ = kit::Image::fromPixmap(ThumbnailLoader::placeholder(view_->size(), ratio),
+                                          QStringLiteral("placeholder:") + path);
+        waiting_.setSize(view_->size());
+        view_->setImage(waiting_);
+        start();
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        // A row scrolled away does not decode what it no longer shows; shown again, it asks again.
+        if (event->type() == QEvent::Hide) {
+            drop();
+        } else if (event->type() == QEvent::Show && !ticket_ && isWaiting()) {
+            start();
+        }
+        return false;
+    }
+
+private:
+    bool isWaiting() const { return !path_.isEmpty() && view_->image() == waiting_; }
+
+    void drop() {
+        if (ticket_) ticket_->cancel();
+        ticket_.reset();
+    }
+
+    void start() {
+        const qreal ratio = view_->devicePixelRatioF();
+        QPointer<ViewRequest> self(this);
+        const QString path = path_;
+        ticket_ = ThumbnailLoader::shared().request(path, view_->size() * ratio, [self, path, ratio](const QImage& image) {
+            if (!self || self->path_ != path) return;
+            self->ticket_.reset();
+            if (image.isNull() || !self->isWaiting()) return;  // the placeholder stays, or another image came
+            QPixmap pixmap = QPixmap::fromImage(image);
+            pixmap.setDevicePixelRatio(ratio);
+            kit::Image shown = kit::Image::fromPixmap(pixmap, path);
+            shown.setSize(image.size() / ratio);
+            self->view_->setImage(shown);
+        });
+    }
+
+    kit::ImageView* view_;
+    QString path_;
+    kit::Image waiting_;
+    ThumbnailLoader::TicketPtr ticket_;
+};
+
+}  // namespace
+
+void ThumbnailLoader::showIn(kit::ImageView* view, const QString& path) {
+    if (view) ViewRequest::of(view)->show(path);
 }
 
 bool ThumbnailLoader::lookup(const QString& key, QImage& image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -11,6 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+
+namespace kit {
+class ImageView;
+}
 
 // Pictures by reference, read when drawn: one loader for every thumbnail of the similar-image tool. A
 // request decodes the file on a global queue (format from content, camera orientation applied, decoded
@@ -39,6 +44,14 @@ public:
     // picture, or a null image when the file is no readable picture. A cached picture still comes
     // through the main queue, never inside this call.
     TicketPtr request(const QString& path, const QSize& box, std::function<void(const QImage&)> done);
+
+    // Shows the picture at `path` in `view`, fitted into its bounds at its device pixel ratio, through the
+    // shared loader: the placeholder until it is ready, and for good when the file is no picture. A later
+    // call on the same view replaces the request; a view hidden before its picture came drops the request
+    // and asks again when it shows. An image set on the view by someone else meanwhile is kept.
+    static void showIn(kit::ImageView* view, const QString& path);
+    // The drawn stand-in for a picture: a rounded frame crossed by a diagonal, `size` in points.
+    static QPixmap placeholder(const QSize& size, qreal devicePixelRatio);
 
     // Decodes now, on the calling thread: what a request's global-queue job runs.
     static QImage decode(const QString& path, const QSize& box);

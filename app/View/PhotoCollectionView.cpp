@@ -5,7 +5,6 @@
 #include "kit/TextField.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -58,11 +57,14 @@ void PhotoCollectionView::loadView() {
 
 void PhotoCollectionView::viewWillAppear() {
     kit::CollectionViewItem::viewWillAppear();
-    // The rounded, lightly shaded card, applied again each time the item shows.
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#%1 { background-color: rgba(0, 0, 0, 26); border-radius: 4px; }")
-                              .arg(QString::fromLatin1(nibIdentifier)));
-    if (aniCheck) aniCheck->awakeFromNib();
+    // The rounded, lightly shaded card. Set once: a style sheet set again is parsed and every child
+    // polished again, at each appearance while the grid scrolls. The check mark built its layers when
+    // the item was made; building them again at each appearance would pile up empty inner views.
+    if (!view()->testAttribute(Qt::WA_StyledBackground)) {
+        view()->setAttribute(Qt::WA_StyledBackground, true);
+        view()->setStyleSheet(QStringLiteral("#%1 { background-color: rgba(0, 0, 0, 26); border-radius: 4px; }")
+                                  .arg(QString::fromLatin1(nibIdentifier)));
+    }
 }
 
 void PhotoCollectionView::viewWillDisappear() {
@@ -82,17 +84,7 @@ void PhotoCollectionView::dropRequest() {
 }
 
 void PhotoCollectionView::showPlaceholder() {
-    if (!pictureView) return;
-    QPixmap placeholder(pictureView->size() * pictureView->devicePixelRatioF());
-    placeholder.setDevicePixelRatio(pictureView->devicePixelRatioF());
-    placeholder.fill(Qt::transparent);
-    QPainter painter(&placeholder);
-    painter.setPen(QPen(QColor(150, 150, 150), 2));
-    const QRect frame = QRect(QPoint(0, 0), pictureView->size()).adjusted(30, 20, -30, -20);
-    painter.drawRoundedRect(frame, 4, 4);
-    painter.drawLine(frame.topLeft(), frame.bottomRight());
-    painter.end();
-    pictureView->setPixmap(placeholder);
+    if (pictureView) pictureView->setPixmap(ThumbnailLoader::placeholder(pictureView->size(), pictureView->devicePixelRatioF()));
 }
 
 void PhotoCollectionView::showPicture(const QString& path) {

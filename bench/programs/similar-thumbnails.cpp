@@ -27,6 +27,9 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -37,6 +40,13 @@ double peakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// CPU time of the calling (GUI) thread in ms: on a loaded machine the wall clock also counts waiting.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 void pumpUntil(const std::function<bool()>& done) {
@@ -106,6 +116,7 @@ int grid(const QStringList& files) {
     QElapsedTimer clock;
     stall.start();
     clock.start();
+    const double cpuStart = threadCpuMs();
     doing->reviewReload();
     PhotoCollection* view = doing->rightCollectionView;
     QScrollBar* bar = view->verticalScrollBar();
@@ -126,9 +137,10 @@ int grid(const QStringList& files) {
         bar->setValue(bar->value() + view->viewport()->height());
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpu = threadCpuMs() - cpuStart;
     const double stallMs = stall.stop();
-    std::printf("grid\t%d\t%.3f s\tstall %.1f ms\tpeak %.1f MiB\tcache %.1f MiB\n", int(files.size()), seconds, stallMs,
-                peakMiB(), ThumbnailLoader::shared().cacheBytes() / 1048576.0);
+    std::printf("grid\t%d\t%.3f s\tGUI thread CPU %.1f ms\tstall %.1f ms\tpeak %.1f MiB\tcache %.1f MiB\n", int(files.size()),
+                seconds, cpu, stallMs, peakMiB(), ThumbnailLoader::shared().cacheBytes() / 1048576.0);
     return 0;
 }
 
@@ -148,9 +160,11 @@ int reload(int count) {
     stall.start();
     QElapsedTimer clock;
     clock.start();
+    double cpu = threadCpuMs();
     doing->reviewReload();
     tabs->view()->repaint();
     const double ours = clock.nsecsElapsed() / 1e6;
+    const double ourCpu = threadCpuMs() - cpu;
     const double ourStall = stall.stop();
 
     QTreeView tree;
@@ -158,6 +172,7 @@ int reload(int count) {
     tree.show();
     QApplication::processEvents();
     clock.restart();
+    cpu = threadCpuMs();
     QStandardItemModel model;
     for (const auto& group : groups) {
         auto* row = new QStandardItem(QString::fromStdString(group->title));
@@ -167,8 +182,11 @@ int reload(int count) {
     tree.setModel(&model);
     tree.repaint();
     const double theirs = clock.nsecsElapsed() / 1e6;
+    const double theirCpu = threadCpuMs() - cpu;
     std::printf("reload\t%d groups\tours %.1f ms\tQTreeView %.1f ms\tratio %.2f\tstall %.1f ms\n", count, ours, theirs,
                 ours / theirs, ourStall);
+    std::printf("reload GUI thread CPU\tours %.1f ms\tQTreeView %.1f ms\tratio %.2f\n", ourCpu, theirCpu,
+                ourCpu / std::max(theirCpu, 0.001));
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "TempDir.h"
 #include "View/PhotoCollectionView.h"
+#include "ScreenGrab.h"
+#include "kit/ImageView.h"
 #include "kit/MainQueuePump.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +164,65 @@ TEST_F(ThumbnailLoaderTest, AReusedItemNeverShowsTheEarlierPicture) {
     EXPECT_TRUE(item.pictureView->pixmap().isNull()) << "the earlier picture goes at once";
     ASSERT_TRUE(pumpUntil([&] { return !item.pictureView->pixmap().isNull(); }));
     EXPECT_FALSE(item.hasPicture()) << "a failed file shows the placeholder";
+}
+
+TEST_F(ThumbnailLoaderTest, AnImageViewShowsThePlaceholderUntilItsPictureCameOffTheGuiThread) {
+    std::mutex mutex;
+    std::set<std::thread::id> decoders;
+    ThumbnailLoader::decodeHook() = [&] {
+        std::lock_guard lock(mutex);
+        decoders.insert(std::this_thread::get_id());
+    };
+    const QString red = savePicture(temp_.path() / "icon-red.jpg", {320, 240}, [](int, int) { return QColor(255, 0, 0); });
+    const QString blue = savePicture(temp_.path() / "icon-blue.jpg", {240, 320}, [](int, int) { return QColor(0, 0, 255); });
+    const QString missing = QString::fromStdString((temp_.path() / "icon-gone.jpg").string());
+    kit::ImageView view;
+    view.resize(28, 28);
+    view.show();
+    const auto showsPicture = [&](const QString& path) { return view.image().name() == path; };
+    const auto centre = [&] {
+        const QImage drawn = view.grab().toImage();
+        return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    };
+
+    ThumbnailLoader::showIn(&view, red);
+    EXPECT_TRUE(view.referencedPath().isEmpty()) << "nothing left to decode at paint";
+    EXPECT_TRUE(view.image().name().startsWith(QStringLiteral("placeholder:"))) << "the placeholder until it is ready";
+    ASSERT_TRUE(pumpUntil([&] { return showsPicture(red); }));
+    EXPECT_EQ(view.imageRect().size(), QSize(28, 21)) << "fitted, shape kept";
+    EXPECT_GT(centre().red(), 200);
+
+    // A row handed another record before its first picture came shows only the later one.
+    ThumbnailLoader::showIn(&view, missing);
+    ThumbnailLoader::showIn(&view, blue);
+    ASSERT_TRUE(pumpUntil([&] { return showsPicture(blue); }));
+    pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(showsPicture(blue));
+    EXPECT_GT(centre().blue(), 200);
+
+    // A file that is no picture keeps the drawn placeholder.
+    ThumbnailLoader::showIn(&view, missing);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(view.image().name().startsWith(QStringLiteral("placeholder:")));
+    EXPECT_FALSE(screengrab::isOneFlatColour(view.grab().toImage())) << "the placeholder is drawn";
+
+    // Hidden before its picture came, the request may be dropped: shown again, the view asks again.
+    ThumbnailLoader::shared().clearCache();
+    ThumbnailLoader::showIn(&view, red);
+    view.hide();
+    pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(showsPicture(red)) << "a hidden view's request is dropped";
+    view.show();
+    ASSERT_TRUE(pumpUntil([&] { return showsPicture(red); }));
+
+    // An image set on the view meanwhile is kept.
+    ThumbnailLoader::shared().clearCache();
+    ThumbnailLoader::showIn(&view, blue);
+    view.setImage(kit::Image::fromPixmap(QPixmap(4, 4), QStringLiteral("own")));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(view.image().name(), QStringLiteral("own"));
+
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(decoders.empty());
+    EXPECT_FALSE(decoders.count(std::this_thread::get_id())) << "nothing decodes on the GUI thread";
 }

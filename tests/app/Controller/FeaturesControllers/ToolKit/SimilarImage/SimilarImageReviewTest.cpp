@@ -341,6 +341,22 @@ TEST_F(SimilarImageReviewTest, ScreenshotsOfTheReviewWithRedPicturesChosen) {
         }
         auto* chosen = qobject_cast<CategoryInfoCellView*>(doing_->leftTableView->view(0, 0, false));
         ASSERT_NE(chosen, nullptr);
+        auto* unreadable = qobject_cast<CategoryInfoCellView*>(doing_->leftTableView->view(0, 1, false));
+        ASSERT_NE(unreadable, nullptr);
+        // The group icons come from the thumbnail loader: the chosen group's first picture, red; a
+        // group whose files are no pictures keeps the drawn placeholder.
+        const QString firstPath = QString::fromStdString(pictures[0]->url.path());
+        ASSERT_TRUE(pumpUntil([&] { return chosen->categoryIcon->image().name() == firstPath; }));
+        EXPECT_TRUE(unreadable->categoryIcon->image().name().startsWith(QStringLiteral("placeholder:")));
+        EXPECT_FALSE(screengrab::isOneFlatColour(unreadable->categoryIcon->grab().toImage()));
+        const QImage withIcons = window_->grab().toImage();
+        const QRect icon(chosen->categoryIcon->mapTo(window_.get(), chosen->categoryIcon->imageRect().topLeft()),
+                         chosen->categoryIcon->imageRect().size());
+        int redIcon = 0;
+        for (int y = icon.top(); y <= icon.bottom(); ++y) {
+            for (int x = icon.left(); x <= icon.right(); ++x) redIcon += screengrab::near(withIcons.pixelColor(x, y), QColor(255, 0, 0), 10);
+        }
+        EXPECT_GT(redIcon, icon.width() * icon.height() * 8 / 10) << "the chosen group's icon is its red picture";
         const QRect row(chosen->mapTo(window_.get(), QPoint(0, 0)), chosen->size());
         const QColor selectedColour = UIInfo::defaults().nsColor(QStringLiteral("CategoryRowSelectedBackgroundColor"));
         int marked = 0;
