@@ -17,7 +17,7 @@ command -v gdk-pixbuf-thumbnailer >/dev/null || { echo "missing gdk-pixbuf-thumb
 data="/tmp/kelvra-bench-pictures"
 "$py" "$root/bench/make-pictures.py" "$data"
 list="$(mktemp)"; out="$(mktemp -d)"
-find "$data" -type f -name '*.jpg' | sort | head -n 500 > "$list"
+find "$data" -type f -name '*.jpg' | sort | sed -n '1,500p' > "$list"  # sed reads all: no SIGPIPE under pipefail
 xargs cat < "$list" > /dev/null
 
 now() { date +%s%N; }
