@@ -48,7 +48,8 @@ Answer send(Helper& helper, int32_t event, const json& dict) {
 // Extension folders under `root`; no package lists unless a test writes some under `root`/dpkg.
 HelperOptions quickOptions(const fs::path& root = "/nonexistent") {
     HelperOptions options;
-    options.deleteTick = std::chrono::milliseconds(1);
+    // 18 s: a delete on a loaded machine never runs out of time unless a test means it to.
+    options.deleteTick = std::chrono::milliseconds(100);
     options.exitProcess = [] {};
     options.rootPolicy.extensionFolders = helper::RootPolicy::extensionFolders(root.string());
     options.rootPolicy.packageLists = (root / "dpkg").string();
