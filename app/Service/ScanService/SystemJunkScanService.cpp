@@ -75,7 +75,11 @@ void SystemJunkScanService::scanNext() {
     }
     scanNextWith([this](const kelvra::FeatureInformationPtr& module, ScanCallbacks callbacks,
                         const std::shared_ptr<threadloom::SerialGCDService>&) {
-        scanModule(module, std::move(callbacks));
+        if (moduleEntry) {
+            moduleEntry(module, std::move(callbacks), dispatchThread);
+        } else {
+            scanModule(module, std::move(callbacks));
+        }
     });
 }
 

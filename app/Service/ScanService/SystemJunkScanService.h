@@ -31,6 +31,9 @@ public:
 
     bool hasFullDiskAccess() const { return hasPermission_; }
 
+    // When set, runs in place of the engine entry for every module (tests hold a run with it).
+    ScanEntry moduleEntry;
+
 protected:
     // Hands `module` to the engine entry its title names, with this start's callbacks (the trash
     // entry completes through engineInfoDone()).

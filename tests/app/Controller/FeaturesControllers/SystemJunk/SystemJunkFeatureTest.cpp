@@ -42,9 +42,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -363,6 +365,18 @@ TEST_F(SystemJunkFeatureTest, WithoutAccessTheGuideComesFirstAndOneScanStartsWhe
     std::vector<std::function<void()>> guides;
     homeScreen->showAccessGuide = [&](std::function<void()> closed) { guides.push_back(std::move(closed)); };
     SystemJunkScanService& driver = SystemJunkScanService::shared();
+    // The first module is held until Cancel, so the scan cannot finish before it is stopped.
+    RootScanService::ScanCallbacks held;
+    std::atomic<int> entered = 0;
+    driver.moduleEntry = [&](const kelvra::FeatureInformationPtr&, RootScanService::ScanCallbacks callbacks,
+                             const std::shared_ptr<threadloom::SerialGCDService>&) {
+        held = std::move(callbacks);
+        ++entered;
+    };
+    struct Restore {
+        SystemJunkScanService& driver;
+        ~Restore() { driver.moduleEntry = nullptr; }
+    } restore{driver};
 
     homeScreen->smartScanButton->click();
     homeScreen->smartScanButton->click();  // the page again, the guide forward again, still no scan
@@ -379,8 +393,11 @@ TEST_F(SystemJunkFeatureTest, WithoutAccessTheGuideComesFirstAndOneScanStartsWhe
     EXPECT_EQ(homeScreen->smartScanButton->title(), LocalizationInfo::valueOf(QStringLiteral("Cancel")));
     EXPECT_FALSE(homeScreen->processView->isHidden());
 
+    ASSERT_TRUE(pumpUntil([&] { return entered == 1; }));
+
     homeScreen->smartScanButton->click();  // "Cancel" stops
     EXPECT_FALSE(homeScreen->smartScanButton->isEnabled());
+    std::thread([&] { held.done({}); }).join();  // the engine's completion for the stopped module
     ASSERT_TRUE(pumpUntil([&] { return !homeScreen->isProcessing; }, 30000));
     pump();
     EXPECT_EQ(container->selectedTabViewItemIndex(), 0) << "a stopped scan stays home";
