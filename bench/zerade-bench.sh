@@ -3,9 +3,12 @@
 #   every member of a deflate archive of many files extracted to memory: zerade-list vs "unzip -p" and "bsdtar -xOf"
 #   the same bytes as one member of an archive, extracted the same way
 #   the same bytes as one GZIP stream decoded: zerade-gunzip vs "gzip -dc"
-# Prints wall time and peak memory (resident KiB) of each run and the ratios (Zerade / peer; below 1 means
-# Zerade is faster) from one run, warm cache. Goals: GZIP at most 0.6 of gzip, extraction at most 0.5 of
-# unzip and bsdtar, zerade-gunzip under 8 MiB whatever the stream's length.
+# Prints wall time, CPU time (user + system, system in brackets) and peak memory (resident KiB) of each run
+# and the ratios (Zerade / peer; below 1 means Zerade is faster) from one run, warm cache. Goals (wall time):
+# GZIP at most 0.6 of gzip, extraction at most 0.5 of unzip and bsdtar, zerade-gunzip under 8 MiB whatever
+# the stream's length. On a crowded machine wall time stretches with CPU time while runs wait for a core,
+# so the CPU ratio tells what a run cost from how long it waited; system time is mostly first touches of
+# fresh memory.
 # Needs tools/build first (or a build folder as the first argument). Data goes to /tmp/zerade-bench (kept
 # between runs; delete to regenerate).
 set -euo pipefail
@@ -26,14 +29,16 @@ if [ ! -f "$work/member.zip" ]; then
     rm -f "$work/stream"
 fi
 
-measure() {  # command... → "seconds peak-KiB", output discarded
-    local start end memory
-    memory="$(mktemp)"
+measure() {  # command... → "wall-seconds peak-KiB cpu-seconds system-seconds", output discarded
+    local start end usage
+    usage="$(mktemp)"
     start=$(date +%s.%N)
-    /usr/bin/time -f %M -o "$memory" "$@" > /dev/null
+    /usr/bin/time -f '%M %U %S' -o "$usage" "$@" > /dev/null
     end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc -l) $(tail -1 "$memory")"
-    rm -f "$memory"
+    local peak user system
+    read -r peak user system < <(tail -1 "$usage")
+    echo "$(echo "$end - $start" | bc -l) $peak $(echo "$user + $system" | bc -l) $system"
+    rm -f "$usage"
 }
 
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
@@ -41,16 +46,21 @@ ratio() { echo "scale=2; $1 / $2" | bc -l; }
 report() {  # label zerade-run peer-name peer-run [peer-name peer-run]
     local label="$1" z="$2"
     shift 2
-    local line ratios
-    line="$(printf '%-22s zerade %.2fs %6d KiB' "$label:" ${z})"
+    local line ratios cpuRatios
+    read -r -a zs <<< "$z"
+    line="$(printf '%-22s zerade %.2fs cpu %.2fs (%.2f) %6d KiB' "$label:" "${zs[0]}" "${zs[2]}" "${zs[3]}" "${zs[1]}")"
     ratios=""
+    cpuRatios=""
     while [ $# -gt 0 ]; do
-        line+="$(printf '   %s %.2fs %6d KiB' "$1" ${2})"
-        ratios+="   zerade/$1 $(ratio "${z%% *}" "${2%% *}")"
+        read -r -a ps <<< "$2"
+        line+="$(printf '   %s %.2fs cpu %.2fs (%.2f) %6d KiB' "$1" "${ps[0]}" "${ps[2]}" "${ps[3]}" "${ps[1]}")"
+        ratios+="   zerade/$1 $(ratio "${zs[0]}" "${ps[0]}")"
+        cpuRatios+="   zerade/$1 $(ratio "${zs[2]}" "${ps[2]}")"
         shift 2
     done
     echo "$line"
     echo "  ratio$ratios"
+    echo "  cpu ratio$cpuRatios"
 }
 
 echo "archive: $(du -m "$work/archive.zip" | cut -f1) MB, $(unzip -Z1 "$work/archive.zip" | wc -l) entries;" \
