@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/FilesKind.h"
 #include "engine/core/LogService.h"
@@ -114,22 +115,87 @@ URL fileURLOrEmpty(const std::string& path) {
 // Reads one fixed statement from a store opened read-only. On any failure (missing store, no such
 // table, a store a running browser holds locked) nothing is made: partial rows are dropped.
 bool readRows(const std::string& store, const std::string& statement,
-              const std::function<void(const SqliteTool::RowTexts&)>& row) {
+              const std::function<void(const SqliteTool::RowTexts&)>& row,
+              const std::vector<SqliteValue>& parameters = {}) {
     if (!PrivacyTree::isRegularFile(store)) return false;
     SqliteTool tool;
     if (!tool.openDB(store, SqliteTool::OpenMode::readOnly)) return false;
-    const bool read = tool.forEachRow(statement, {}, row);
+    const bool read = tool.forEachRow(statement, parameters, row);
     tool.closeDB(store);
     return read;
 }
 
+// A text that is a whole decimal number and nothing else.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+using MakeRecords = std::function<void(const SqliteTool::RowTexts&, std::vector<FileInformationPtr>&)>;
+
 // Reads a database kind into `node`: the records `make` builds from each row, none on failure.
 void readKind(const CategoryInformationPtr& category, const FileInformationPtr& node, const std::string& store,
-              const std::string& statement,
-              const std::function<void(const SqliteTool::RowTexts&, std::vector<FileInformationPtr>&)>& make) {
+              const std::string& statement, const MakeRecords& make) {
     std::vector<FileInformationPtr> records;
     if (!readRows(store, statement, [&](const SqliteTool::RowTexts& row) { make(row, records); })) records.clear();
     node->childrens = std::move(records);
+    category->childrens.push_back(node);
+}
+
+// Room reserved for the records of one large kind at most: a guess from sparse keys then costs
+// address space only, never touched memory.
+constexpr std::int64_t kLargestReservation = std::int64_t{1} << 21;
+
+// Reads a large database kind into `node` as two halves of its key range at once, each on its own
+// connection, joined in key order: the same records in the same order as one read ordered by the
+// key, in about half the time. `ranged` selects the keys from ?1 to ?2 and orders by the key first;
+// `bounds` gives the smallest and largest key and a guess of the row count in one row. A failure of
+// either half drops every record, as one read does.
+void readKindInHalves(const CategoryInformationPtr& category, const FileInformationPtr& node,
+                      const std::string& store, const std::string& bounds, const std::string& ranged,
+                      const MakeRecords& make) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    std::optional<std::int64_t> smallest;
+    std::optional<std::int64_t> largest;
+    std::optional<std::int64_t> rows;
+    readRows(store, bounds, [&](const SqliteTool::RowTexts& row) {
+        if (row.size() < 3 || !row[0] || !row[1]) return;
+        smallest = wholeNumber(*row[0]);
+        largest = wholeNumber(*row[1]);
+        if (row[2]) rows = wholeNumber(*row[2]);
+    });
+    std::vector<FileInformationPtr> first;
+    std::vector<FileInformationPtr> second;
+    const std::int64_t guess = std::clamp<std::int64_t>(rows.value_or(0), 0, kLargestReservation);
+    bool read = false;
+    if (!smallest || !largest || *smallest >= *largest) {
+        first.reserve(static_cast<std::size_t>(guess));
+        read = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, first); }, {lowest, highest});
+    } else {
+        // Halved without overflow, whatever the signs.
+        const std::int64_t middle = *smallest / 2 + *largest / 2 + (*smallest % 2 + *largest % 2) / 2;
+        first.reserve(static_cast<std::size_t>(guess));
+        second.reserve(static_cast<std::size_t>(guess / 2));
+        bool secondRead = false;
+        std::thread upper([&] {
+            secondRead = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, second); },
+                                  {middle + 1, highest});
+        });
+        read = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, first); }, {lowest, middle});
+        upper.join();
+        read = read && secondRead;
+        // The upper half was numbered from 0.
+        const auto offset = static_cast<std::int64_t>(first.size());
+        for (std::size_t i = 0; read && i < second.size(); ++i) {
+            second[i]->setFinderID(offset + static_cast<std::int64_t>(i));
+            first.push_back(std::move(second[i]));
+        }
+    }
+    if (!read) first.clear();
+    node->childrens = std::move(first);
     category->childrens.push_back(node);
 }
 
@@ -593,10 +659,13 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
 
     auto visits = PrivacyTree::makeKindNode(category, Kind::Visit, nextID(category), historyURL, kPrivacyKind,
                                             "VisitHistory");
-    readKind(category, visits, history,
-             "select visits.id, urls.url, urls.title, visits.visit_time from visits inner join urls on visits.url = "
-             "urls.id",
-             [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
+    // The largest kind: read in two halves at once.
+    readKindInHalves(category, visits, history,
+                     "select (select min(id) from visits), (select max(id) from visits), "
+                     "(select max(id) from visits) - (select min(id) from visits) + 1",
+                     "select visits.id, urls.url, urls.title, visits.visit_time from visits inner join urls on "
+                     "visits.url = urls.id where visits.id between ?1 and ?2 order by visits.id",
+                     [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
                  const std::string address = text(row, 1);
                  std::string title = repairedUTF8(text(row, 2));
                  if (title.empty()) title = repairedUTF8(address);
@@ -684,11 +753,15 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
 
     auto visits = PrivacyTree::makeKindNode(category, Kind::Visit, nextID(category), placesURL, kPrivacyKind,
                                             "VisitHistory");
-    readKind(category, visits, readable ? places : none,
-             "select moz_historyvisits.id, moz_historyvisits.place_id, moz_places.url, moz_historyvisits.visit_date "
-             "from moz_places inner join moz_historyvisits on moz_historyvisits.place_id = moz_places.id "
-             "order by moz_places.id, moz_historyvisits.visit_date desc",
-             [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
+    // The largest kind: read in two halves of the pages at once.
+    readKindInHalves(category, visits, readable ? places : none,
+                     "select (select min(id) from moz_places), (select max(id) from moz_places), "
+                     "(select max(id) from moz_historyvisits) - (select min(id) from moz_historyvisits) + 1",
+                     "select moz_historyvisits.id, moz_historyvisits.place_id, moz_places.url, "
+                     "moz_historyvisits.visit_date from moz_places inner join moz_historyvisits on "
+                     "moz_historyvisits.place_id = moz_places.id where moz_places.id between ?1 and ?2 "
+                     "order by moz_places.id, moz_historyvisits.visit_date desc",
+                     [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
                  const std::string address = text(row, 2);
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, visits, static_cast<std::int64_t>(records.size()), repairedUTF8(address),
