@@ -10,6 +10,7 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -120,6 +121,9 @@ struct KeyedErase {
     // Firefox visits: the page whose last visit went is removed too, unless a bookmark or keyword
     // still points at it.
     bool placesFollow = false;
+    // The column is the table's row id: a run of consecutive keys is then one range of rows, found
+    // without a lookup per key.
+    bool rowKey = false;
 };
 // A record's key (and for a visit its page); nothing when its key does not fit.
 struct RecordKey {
@@ -202,10 +206,77 @@ void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& 
     });
 }
 
+// Runs of consecutive whole numbers, each from its first to its last.
+using KeyRuns = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// More runs than this go through the temporary key table.
+constexpr std::size_t kMostKeyRuns = 64;
+
+// The maximal runs of consecutive numbers among `keys`; nothing when there are more than `most`.
+std::optional<KeyRuns> keyRuns(std::vector<std::int64_t> keys, std::size_t most) {
+    std::sort(keys.begin(), keys.end());
+    KeyRuns runs;
+    for (const std::int64_t key : keys) {
+        const std::int64_t last = runs.empty() ? 0 : runs.back().second;
+        if (!runs.empty() && (key == last || (last != std::numeric_limits<std::int64_t>::max() && key == last + 1))) {
+            runs.back().second = key;
+            continue;
+        }
+        if (runs.size() == most) return std::nullopt;
+        runs.emplace_back(key, key);
+    }
+    return runs;
+}
+
+// The erase of ticked row ids that come in few runs: each statement once per run, over the range
+// of rows the run names (every id in it is ticked, so these are exactly the ticked rows). When the
+// runs hold every row of the table, one plain delete empties it. Gives the keys still there after
+// the erase; nothing when a statement fails.
+std::optional<std::set<std::int64_t>> eraseRuns(SqliteTool& tool, const KeyedErase& kind, const KeyRuns& keys,
+                                                const KeyRuns& places) {
+    const std::string inRun = " from " + kind.table + " where " + kind.column + " between ?1 and ?2 and typeof(" +
+                              kind.column + ") = 'integer'";
+    const auto countAll = tool.prepare("select count(*) from " + kind.table);
+    const auto countRun = tool.prepare("select count(*)" + inRun);
+    const auto eraseRun = tool.prepare("delete" + inRun);
+    const std::optional<std::int64_t> total = countAll ? countAll->integer({}) : std::nullopt;
+    if (!total || !countRun || !eraseRun) return std::nullopt;
+    std::int64_t ticked = 0;
+    for (const auto& [first, last] : keys) {
+        const std::optional<std::int64_t> rows = countRun->integer({first, last});
+        if (!rows) return std::nullopt;
+        ticked += *rows;
+    }
+    if (ticked == *total) {
+        if (!tool.executionSQL("delete from " + kind.table).first) return std::nullopt;
+    } else {
+        for (const auto& [first, last] : keys)
+            if (!eraseRun->run({first, last})) return std::nullopt;
+    }
+    if (kind.placesFollow) {
+        const auto erasePlaces =
+            tool.prepare("delete from moz_places where id between ?1 and ?2 and foreign_count = 0 and not exists "
+                         "(select 1 from moz_historyvisits where place_id = moz_places.id)");
+        if (!erasePlaces) return std::nullopt;
+        for (const auto& [first, last] : places)
+            if (!erasePlaces->run({first, last})) return std::nullopt;
+    }
+    std::set<std::int64_t> left;
+    for (const auto& [first, last] : keys) {
+        const bool read =
+            tool.forEachRow("select " + kind.column + inRun, {first, last}, [&](const SqliteTool::RowTexts& row) {
+                if (const auto key = row.empty() || !row[0] ? std::nullopt : wholeNumber(std::string(*row[0])))
+                    left.insert(*key);
+            });
+        if (!read) return std::nullopt;
+    }
+    return left;
+}
+
 // Erases the ticked records of a kind named by one whole-number column, each statement once for
-// every ticked key. When the ticked keys name every row of the table, the table is emptied by one
-// plain delete (SQLite then drops its pages whole): the same rows, as the transaction holds the
-// store against every other writer.
+// every ticked key (or per run of consecutive row ids, see eraseRuns). When the ticked keys name
+// every row of the table, the table is emptied by one plain delete (SQLite then drops its pages
+// whole): the same rows, as the transaction holds the store against every other writer.
 void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::string& store,
                     const KeyedErase& kind, const RecordKeyFor& keyFor) {
     NodeErase erase(clean, node);
@@ -220,6 +291,31 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
             }
         }
         if (keyed.empty()) return held;
+        if (kind.rowKey) {
+            std::vector<std::int64_t> keys;
+            std::vector<std::int64_t> places;
+            keys.reserve(keyed.size());
+            for (const auto& [record, key] : keyed) {
+                keys.push_back(key.key);
+                if (kind.placesFollow) places.push_back(key.place);
+            }
+            const std::optional<KeyRuns> keyRange = keyRuns(std::move(keys), kMostKeyRuns);
+            const std::optional<KeyRuns> placeRange = keyRuns(std::move(places), kMostKeyRuns);
+            if (keyRange && placeRange) {
+                const std::optional<std::set<std::int64_t>> left = eraseRuns(tool, kind, *keyRange, *placeRange);
+                for (const auto& [record, key] : keyed) {
+                    if (!left) {
+                        erase.fail(record, "The store refused the change");
+                    } else if (left->count(key.key) > 0) {
+                        erase.fail(record, "The row is still there");
+                    } else {
+                        held.push_back(record);
+                    }
+                }
+                if (!left) tool.executionSQL("ROLLBACK");
+                return held;
+            }
+        }
         const std::string rows = "from " + kind.table + " where " + kind.column +
                                  " in (select key from temp.kelvra_ticked)";
         bool done = tool.executionSQL("create temp table kelvra_ticked (key integer primary key)").first &&
@@ -310,6 +406,7 @@ struct IdKind {
     const char* store;
     const char* table;
     const char* column;
+    bool rowKey;
 };
 
 // Erases the node when its kind is one of `kinds`; false when it is not.
@@ -317,7 +414,8 @@ bool eraseIdKind(Clean& clean, const FileInformationPtr& node, Kind kind, const 
                  std::initializer_list<IdKind> kinds) {
     for (const IdKind& entry : kinds) {
         if (entry.kind != kind) continue;
-        eraseKeyedRows(clean, node, profile + entry.store, {entry.table, entry.column}, numberValues);
+        eraseKeyedRows(clean, node, profile + entry.store, {entry.table, entry.column, false, entry.rowKey},
+                       numberValues);
         return true;
     }
     return false;
@@ -409,7 +507,8 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanSafari(const Category
         node->deleteStatus = kDeleteing;
         switch (*kind) {
             case Kind::Visit:
-                eraseKeyedRows(clean, node, folder + "/History.db", {"history_visits", "id"}, numberValues);
+                eraseKeyedRows(clean, node, folder + "/History.db", {"history_visits", "id", false, true},
+                               numberValues);
                 break;
             case Kind::Download: {
                 const std::string store = folder + "/Downloads.plist";
@@ -465,9 +564,9 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
         if (eraseIdKind(clean, node, *kind, profile,
-                        {{Kind::Visit, "/History", "visits", "id"},
-                         {Kind::Download, "/History", "downloads", "id"},
-                         {Kind::Search, "/History", "keyword_search_terms", "url_id"}})) {
+                        {{Kind::Visit, "/History", "visits", "id", true},
+                         {Kind::Download, "/History", "downloads", "id", true},
+                         {Kind::Search, "/History", "keyword_search_terms", "url_id", false}})) {
             continue;
         }
         switch (*kind) {
@@ -579,17 +678,17 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
         if (eraseIdKind(clean, node, *kind, profile,
-                        {{Kind::Download, "/places.sqlite", "moz_annos", "id"},
-                         {Kind::Search, "/places.sqlite", "moz_keywords", "id"},
-                         {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id"},
-                         {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id"}})) {
+                        {{Kind::Download, "/places.sqlite", "moz_annos", "id", true},
+                         {Kind::Search, "/places.sqlite", "moz_keywords", "id", true},
+                         {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id", true},
+                         {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id", true}})) {
             continue;
         }
         switch (*kind) {
             case Kind::Visit:
                 // The visit goes; its page only with its last visit, and never while a bookmark or a
                 // keyword still points at it.
-                eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true},
+                eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true, true},
                                [](const FileInformationPtr& record) -> std::optional<RecordKey> {
                                    const auto* key =
                                        std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);

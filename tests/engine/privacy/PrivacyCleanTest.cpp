@@ -8,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -667,4 +669,93 @@ TEST_F(PrivacyCleanTest, StoresUnreadableAtCleanTimeFailTheirRecords) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0]->deleteStatus.load(), kError);
     EXPECT_EQ(fileBytes(firefoxProfile() / "logins.json"), "{not json");
+}
+
+// Ticked row ids are erased per run of consecutive ids when they come in few runs, through the key
+// table when scattered: either way exactly the ticked rows go. Rows written after the scan stay,
+// also one written into a hole between ticked ids.
+TEST_F(PrivacyCleanTest, TickedIdsInRunsOrScatteredEraseExactlyThoseRows) {
+    const auto idList = [](const fs::path& store, const std::string& table) {
+        return scalar(store, "select group_concat(id) from (select id from " + table + " order by id)");
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(std::int64_t)> tickVisit;  // by Chrome visit id
+        std::function<bool(std::int64_t)> tickPage;   // by Firefox page id
+    };
+    const std::vector<Case> cases = {
+        {"runs", [](std::int64_t id) { return id < 160 || id > 169; },
+         [](std::int64_t id) { return id < 50 || id > 59; }},
+        {"scattered", [](std::int64_t id) { return id % 2 == 0; }, [](std::int64_t id) { return id % 2 == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path chrome = chromeProfile();
+        const fs::path firefox = firefoxProfile();
+        fs::remove_all(chrome);
+        fs::remove_all(firefox);
+        fs::remove_all(home / "Downloads");
+        fs::create_directories(home / "Downloads");
+        makeChromeProfile(chrome, home / "Downloads");
+        makeFirefoxProfile(firefox, home / "Downloads", true);
+        // Chrome visits 100-249 without 145; Firefox pages 10-139 with one visit each (1010-1139).
+        std::string visits = "INSERT INTO visits(id,url,visit_time) VALUES (100,1,1)";
+        for (int id = 101; id < 250; ++id)
+            if (id != 145) visits += ",(" + std::to_string(id) + ",1,1)";
+        execute(chrome / "History", visits + ";");
+        std::string pages = "INSERT INTO moz_places(id,url,foreign_count) VALUES (10,'https://p10.example/',0)";
+        std::string pageVisits = "INSERT INTO moz_historyvisits(id,place_id,visit_date) VALUES (1010,10,1)";
+        for (int id = 11; id < 140; ++id) {
+            pages += ",(" + std::to_string(id) + ",'https://p" + std::to_string(id) + ".example/',0)";
+            pageVisits += ",(" + std::to_string(1000 + id) + "," + std::to_string(id) + ",1)";
+        }
+        execute(firefox / "places.sqlite", pages + ";" + pageVisits + ";");
+
+        auto chromeCategory = scanChrome();
+        auto firefoxCategory = scanFirefox();
+        std::set<std::int64_t> chromeLeft{145, 250};  // written after the scan
+        const auto chromeVisits = node(chromeCategory, Kind::Visit);
+        for (const auto& record : chromeVisits->childrens) {
+            const std::int64_t id = std::stoll(std::any_cast<std::string>(record->attachInformation));
+            if (c.tickVisit(id)) record->state = 1;
+            else chromeLeft.insert(id);
+        }
+        chromeVisits->state = -1;
+        std::set<std::int64_t> pagesLeft{1, 2, 10};  // bookmarked, keyword, and a late visit
+        std::set<std::int64_t> firefoxLeft{2000};
+        const auto firefoxVisits = node(firefoxCategory, Kind::Visit);
+        for (const auto& record : firefoxVisits->childrens) {
+            const auto key = std::any_cast<PrivacyScanService::VisitKey>(record->attachInformation);
+            const std::int64_t page = std::stoll(key.placeID);
+            if (page < 10 || c.tickPage(page)) {
+                record->state = 1;
+            } else {
+                pagesLeft.insert(page);
+                firefoxLeft.insert(std::stoll(key.visitID));
+            }
+        }
+        firefoxVisits->state = -1;
+        execute(chrome / "History", "INSERT INTO visits(id,url,visit_time) VALUES (145,2,1),(250,2,1);");
+        execute(firefox / "places.sqlite", "INSERT INTO moz_historyvisits(id,place_id,visit_date) VALUES (2000,10,1);");
+
+        const auto chromeClean = PrivacyCleanService::cleanChrome(chromeCategory);
+        const auto firefoxClean = PrivacyCleanService::cleanFirefox(firefoxCategory);
+        EXPECT_EQ(chromeClean.first, Outcome::Success);
+        EXPECT_EQ(firefoxClean.first, Outcome::Success);
+        EXPECT_TRUE(chromeClean.second.empty());
+        EXPECT_TRUE(firefoxClean.second.empty());
+        const auto joined = [](const std::set<std::int64_t>& ids) {
+            std::string text;
+            for (const std::int64_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+            return text;
+        };
+        EXPECT_EQ(idList(chrome / "History", "visits"), joined(chromeLeft));
+        EXPECT_EQ(idList(firefox / "places.sqlite", "moz_historyvisits"), joined(firefoxLeft));
+        EXPECT_EQ(idList(firefox / "places.sqlite", "moz_places"), joined(pagesLeft));
+        // The tree keeps exactly the unticked records.
+        EXPECT_EQ(chromeVisits->childrens.size(), chromeLeft.size() - 2);
+        EXPECT_EQ(firefoxVisits->childrens.size(), firefoxLeft.size() - 1);
+        for (const fs::path& store : {chrome / "History", firefox / "places.sqlite"})
+            EXPECT_EQ(scalar(store, "PRAGMA integrity_check"), "ok") << store;
+    }
 }
