@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -68,8 +69,32 @@ void drop(BlockHeader* block) noexcept {
     if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) unmapBlock(block);
 }
 
+// Cutting a piece is a few instructions: threads making records at once spin for it instead of
+// sleeping in the kernel (a sleeping mutex cost a tenth of a scan reading on four threads); past a
+// few spins the waiter yields, so a holder taken off its processor gets it back.
+class SpinLock {
+public:
+    void lock() noexcept {
+        for (int spins = 0; busy_.exchange(true, std::memory_order_acquire);) {
+            while (busy_.load(std::memory_order_relaxed)) {
+                if (++spins > 64) {
+                    std::this_thread::yield();
+                } else {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                }
+            }
+        }
+    }
+    void unlock() noexcept { busy_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> busy_{false};
+};
+
 struct Cutter {
-    std::mutex mutex;
+    SpinLock mutex;
     BlockHeader* current = nullptr;  // guarded by mutex
     std::size_t used = 0;            // bytes of current cut so far, header included; guarded by mutex
     // A block made by a thread that found current full while another thread was making one too;

@@ -69,6 +69,15 @@ std::vector<SqliteRow> collectRows(sqlite3_stmt* statement) {
 
 SqliteTool::~SqliteTool() { closeDB(); }
 
+namespace {
+
+// SQLite counts its allocations under one process-wide lock per allocation, on which readers of
+// large stores on several threads queue; nothing here reads the counts. Set as the library loads,
+// before SQLite starts (refused, harmlessly, when something started it first).
+[[maybe_unused]] const bool kAllocationCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+}  // namespace
+
 bool SqliteTool::openDB(const std::string& dbPath, OpenMode mode) {
     closeDB();
     const int flags = mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
