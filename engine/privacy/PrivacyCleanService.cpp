@@ -98,7 +98,9 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
     return value;
 }
 
+// A scan keeps an integer column's key as the number, or as its text when it is no number.
 std::optional<std::int64_t> numberKey(const FileInformationPtr& record) {
+    if (const auto* number = std::any_cast<std::int64_t>(&record->attachInformation)) return *number;
     const auto* text = std::any_cast<std::string>(&record->attachInformation);
     return text ? wholeNumber(*text) : std::nullopt;
 }
@@ -121,9 +123,6 @@ struct KeyedErase {
     // Firefox visits: the page whose last visit went is removed too, unless a bookmark or keyword
     // still points at it.
     bool placesFollow = false;
-    // The column is the table's row id: a run of consecutive keys is then one range of rows, found
-    // without a lookup per key.
-    bool rowKey = false;
 };
 // A record's key (and for a visit its page); nothing when its key does not fit.
 struct RecordKey {
@@ -228,26 +227,43 @@ std::optional<KeyRuns> keyRuns(std::vector<std::int64_t> keys, std::size_t most)
     return runs;
 }
 
+// Whether `column` is the row id of `table` in this store: the one key column of a rowid table,
+// declared INTEGER. Its values are then whole numbers, and a range of them is found by one seek.
+bool isRowID(SqliteTool& tool, const std::string& table, const std::string& column) {
+    const auto check = tool.prepare(
+        "select (select count(*) = 1 and sum(name = ?2 and upper(type) = 'INTEGER') = 1 from pragma_table_info(?1) "
+        "where pk > 0) and not exists (select 1 from pragma_index_list(?1) where origin = 'pk')");
+    const std::optional<std::int64_t> answer = check ? check->integer({table, column}) : std::nullopt;
+    return answer && *answer == 1;
+}
+
 // The erase of ticked row ids that come in few runs: each statement once per run, over the range
-// of rows the run names (every id in it is ticked, so these are exactly the ticked rows). When the
-// runs hold every row of the table, one plain delete empties it. Gives the keys still there after
+// of rows the run names (every id in it is ticked, so these are exactly the ticked rows). When no
+// row lies outside the runs, one plain delete empties the table. Gives the keys still there after
 // the erase; nothing when a statement fails.
 std::optional<std::set<std::int64_t>> eraseRuns(SqliteTool& tool, const KeyedErase& kind, const KeyRuns& keys,
                                                 const KeyRuns& places) {
-    const std::string inRun = " from " + kind.table + " where " + kind.column + " between ?1 and ?2 and typeof(" +
-                              kind.column + ") = 'integer'";
-    const auto countAll = tool.prepare("select count(*) from " + kind.table);
-    const auto countRun = tool.prepare("select count(*)" + inRun);
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    const std::string inRun = " from " + kind.table + " where " + kind.column + " between ?1 and ?2";
+    const auto anyInRange = tool.prepare("select exists (select 1" + inRun + ")");
     const auto eraseRun = tool.prepare("delete" + inRun);
-    const std::optional<std::int64_t> total = countAll ? countAll->integer({}) : std::nullopt;
-    if (!total || !countRun || !eraseRun) return std::nullopt;
-    std::int64_t ticked = 0;
-    for (const auto& [first, last] : keys) {
-        const std::optional<std::int64_t> rows = countRun->integer({first, last});
-        if (!rows) return std::nullopt;
-        ticked += *rows;
+    if (!anyInRange || !eraseRun || keys.empty()) return std::nullopt;
+    // The gaps before, between and after the runs.
+    KeyRuns gaps;
+    if (keys.front().first > lowest) gaps.emplace_back(lowest, keys.front().first - 1);
+    for (std::size_t i = 1; i < keys.size(); ++i) gaps.emplace_back(keys[i - 1].second + 1, keys[i].first - 1);
+    if (keys.back().second < highest) gaps.emplace_back(keys.back().second + 1, highest);
+    bool onlyTicked = true;
+    for (const auto& [first, last] : gaps) {
+        const std::optional<std::int64_t> found = anyInRange->integer({first, last});
+        if (!found) return std::nullopt;
+        if (*found != 0) {
+            onlyTicked = false;
+            break;
+        }
     }
-    if (ticked == *total) {
+    if (onlyTicked) {
         if (!tool.executionSQL("delete from " + kind.table).first) return std::nullopt;
     } else {
         for (const auto& [first, last] : keys)
@@ -291,7 +307,7 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
             }
         }
         if (keyed.empty()) return held;
-        if (kind.rowKey) {
+        if (isRowID(tool, kind.table, kind.column)) {
             std::vector<std::int64_t> keys;
             std::vector<std::int64_t> places;
             keys.reserve(keyed.size());
@@ -406,7 +422,6 @@ struct IdKind {
     const char* store;
     const char* table;
     const char* column;
-    bool rowKey;
 };
 
 // Erases the node when its kind is one of `kinds`; false when it is not.
@@ -414,8 +429,7 @@ bool eraseIdKind(Clean& clean, const FileInformationPtr& node, Kind kind, const 
                  std::initializer_list<IdKind> kinds) {
     for (const IdKind& entry : kinds) {
         if (entry.kind != kind) continue;
-        eraseKeyedRows(clean, node, profile + entry.store, {entry.table, entry.column, false, entry.rowKey},
-                       numberValues);
+        eraseKeyedRows(clean, node, profile + entry.store, {entry.table, entry.column}, numberValues);
         return true;
     }
     return false;
@@ -507,8 +521,7 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanSafari(const Category
         node->deleteStatus = kDeleteing;
         switch (*kind) {
             case Kind::Visit:
-                eraseKeyedRows(clean, node, folder + "/History.db", {"history_visits", "id", false, true},
-                               numberValues);
+                eraseKeyedRows(clean, node, folder + "/History.db", {"history_visits", "id"}, numberValues);
                 break;
             case Kind::Download: {
                 const std::string store = folder + "/Downloads.plist";
@@ -564,9 +577,9 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
         if (eraseIdKind(clean, node, *kind, profile,
-                        {{Kind::Visit, "/History", "visits", "id", true},
-                         {Kind::Download, "/History", "downloads", "id", true},
-                         {Kind::Search, "/History", "keyword_search_terms", "url_id", false}})) {
+                        {{Kind::Visit, "/History", "visits", "id"},
+                         {Kind::Download, "/History", "downloads", "id"},
+                         {Kind::Search, "/History", "keyword_search_terms", "url_id"}})) {
             continue;
         }
         switch (*kind) {
@@ -678,25 +691,22 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
         if (eraseIdKind(clean, node, *kind, profile,
-                        {{Kind::Download, "/places.sqlite", "moz_annos", "id", true},
-                         {Kind::Search, "/places.sqlite", "moz_keywords", "id", true},
-                         {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id", true},
-                         {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id", true}})) {
+                        {{Kind::Download, "/places.sqlite", "moz_annos", "id"},
+                         {Kind::Search, "/places.sqlite", "moz_keywords", "id"},
+                         {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id"},
+                         {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id"}})) {
             continue;
         }
         switch (*kind) {
             case Kind::Visit:
                 // The visit goes; its page only with its last visit, and never while a bookmark or a
                 // keyword still points at it.
-                eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true, true},
+                eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true},
                                [](const FileInformationPtr& record) -> std::optional<RecordKey> {
                                    const auto* key =
                                        std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
                                    if (key == nullptr) return std::nullopt;
-                                   const auto visit = wholeNumber(key->visitID);
-                                   const auto place = wholeNumber(key->placeID);
-                                   if (!visit || !place) return std::nullopt;
-                                   return RecordKey{*visit, *place};
+                                   return RecordKey{key->visitID, key->placeID};
                                });
                 break;
             case Kind::LoginHistory: eraseLogins(clean, node, profile + "/logins.json", holder); break;

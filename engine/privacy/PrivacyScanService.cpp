@@ -133,6 +133,14 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return value;
 }
 
+// The key of a row named by an integer column: the number itself when the text is one (it then fits
+// inside the record's key, with no allocation of its own), else the text as read; none for NULL.
+std::any rowKey(const SqliteTool::RowTexts& row, std::size_t column) {
+    if (column >= row.size() || !row[column]) return std::any();
+    if (const std::optional<std::int64_t> number = wholeNumber(*row[column])) return *number;
+    return std::string(*row[column]);
+}
+
 using MakeRecords = std::function<void(const SqliteTool::RowTexts&, std::vector<FileInformationPtr>&)>;
 
 // Reads a database kind into `node`: the records `make` builds from each row, none on failure.
@@ -479,11 +487,9 @@ void scanSafariVisits(const std::shared_ptr<SafariScan>& scan, const std::string
         const std::string address = text(row, 1);
         std::string title = repairedUTF8(text(row, 2));
         if (title.empty()) title = repairedUTF8(address);
-        std::any key;
-        if (row[0]) key = std::string(*row[0]);
         records.push_back(PrivacyTree::makeTraceRecord(
             scan->category, node, static_cast<std::int64_t>(records.size()), std::move(title),
-            PrivacyScanService::safariDate(timeText(row, 3)), pageURL(address), std::move(key), kPrivacyKind, 1));
+            PrivacyScanService::safariDate(timeText(row, 3)), pageURL(address), rowKey(row, 0), kPrivacyKind, 1));
     });
     if (!read) {
         SafariScan::report(scan, visitPlaceholder(scan, node, true));
@@ -607,7 +613,7 @@ std::int64_t nextID(const CategoryInformationPtr& category) {
 
 // One download row: the entry's key, the path it names, its title and date, and the key of its file.
 struct DownloadRow {
-    std::string key;
+    std::any key;
     std::string path;
     std::string title;
     Date date;
@@ -671,7 +677,7 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
                  if (title.empty()) title = repairedUTF8(address);
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, visits, static_cast<std::int64_t>(records.size()), std::move(title),
-                     chromeDate(timeText(row, 3)), pageURL(address), text(row, 0), kPrivacyKind, 1));
+                     chromeDate(timeText(row, 3)), pageURL(address), rowKey(row, 0), kPrivacyKind, 1));
              });
 
     // Both download kinds come from one read of the downloads table.
@@ -680,10 +686,8 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
                       [](const SqliteTool::RowTexts& row) -> std::optional<DownloadRow> {
                           // target_path is a plain path: decoding escapes would name another file.
                           const std::string path = text(row, 1);
-                          std::any fileKey;
-                          if (row[0]) fileKey = std::string(*row[0]);
-                          return DownloadRow{text(row, 0), path, lastPathComponent(path), chromeDate(timeText(row, 2)),
-                                             std::move(fileKey)};
+                          return DownloadRow{rowKey(row, 0), path, lastPathComponent(path),
+                                             chromeDate(timeText(row, 2)), rowKey(row, 0)};
                       });
 
     auto searches = PrivacyTree::makeKindNode(category, Kind::Search, nextID(category), historyURL, kPrivacyKind,
@@ -695,7 +699,7 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, searches, static_cast<std::int64_t>(records.size()),
                      repairedUTF8(lastPathComponent(text(row, 2))), std::chrono::system_clock::now(),
-                     pageURL(text(row, 1)), text(row, 0), kPrivacyKind, 1));
+                     pageURL(text(row, 1)), rowKey(row, 0), kPrivacyKind, 1));
              });
 
     const std::string cookies = chromeCookiesPath(profile);
@@ -706,7 +710,7 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, cookieNode, static_cast<std::int64_t>(records.size()),
                      repairedUTF8(lastPathComponent(text(row, 0))), chromeDate(timeText(row, 1)), defaultURL(),
-                     text(row, 1), kPrivacyKind, 1));
+                     rowKey(row, 1), kPrivacyKind, 1));
              });
 
     const std::string logins = profile + "/Login Data";
@@ -763,10 +767,13 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                      "order by moz_places.id, moz_historyvisits.visit_date desc",
                      [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
                  const std::string address = text(row, 2);
+                 std::any key;
+                 const std::optional<std::int64_t> visit = row[0] ? wholeNumber(*row[0]) : std::nullopt;
+                 const std::optional<std::int64_t> place = row[1] ? wholeNumber(*row[1]) : std::nullopt;
+                 if (visit && place) key = VisitKey{*visit, *place};
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, visits, static_cast<std::int64_t>(records.size()), repairedUTF8(address),
-                     firefoxDate(timeText(row, 3)), pageURL(address), VisitKey{text(row, 0), text(row, 1)},
-                     kPrivacyKind, 1));
+                     firefoxDate(timeText(row, 3)), pageURL(address), std::move(key), kPrivacyKind, 1));
              });
 
     // Only the download annotations: other annotation text naming a path is no download.
@@ -777,7 +784,7 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                       [](const SqliteTool::RowTexts& row) -> std::optional<DownloadRow> {
                           const std::string content = text(row, 1);
                           if (content.find("{\"state\":") != std::string::npos) return std::nullopt;
-                          return DownloadRow{text(row, 0), handleStringToString(content), lastPathComponent(content),
+                          return DownloadRow{rowKey(row, 0), handleStringToString(content), lastPathComponent(content),
                                              firefoxDate(timeText(row, 2)), std::any()};
                       });
 
@@ -790,7 +797,7 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, searches, static_cast<std::int64_t>(records.size()),
                      repairedUTF8(lastPathComponent(text(row, 1))), firefoxDate(timeText(row, 3)),
-                     pageURL(text(row, 2)), text(row, 0), kPrivacyKind, 1));
+                     pageURL(text(row, 2)), rowKey(row, 0), kPrivacyKind, 1));
              });
 
     const std::string cookies = profile + "/cookies.sqlite";
@@ -805,7 +812,7 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, cookieNode, static_cast<std::int64_t>(records.size()),
                      repairedUTF8(lastPathComponent(text(row, 1))), firefoxDate(timeText(row, 2)), defaultURL(),
-                     text(row, 0), kPrivacyKind, 1));
+                     rowKey(row, 0), kPrivacyKind, 1));
              });
 
     const std::string forms = profile + "/formhistory.sqlite";
@@ -813,12 +820,10 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                                               URL::fileURL(forms, false), kPrivacyKind, "AutoFill");
     readKind(category, formNode, readable ? forms : none, "select id, fieldname, firstUsed from moz_formhistory",
              [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
-                 std::any key;
-                 if (row[0]) key = std::string(*row[0]);
                  records.push_back(PrivacyTree::makeTraceRecord(
                      category, formNode, static_cast<std::int64_t>(records.size()),
                      repairedUTF8(lastPathComponent(text(row, 1))), firefoxDate(timeText(row, 2)), defaultURL(),
-                     std::move(key), kPrivacyKind, 1));
+                     rowKey(row, 0), kPrivacyKind, 1));
              });
 
     const std::string loginsPath = profile + "/logins.json";

@@ -107,8 +107,8 @@ public:
     };
     // A Firefox visit: the visit's own row, and the page it belongs to.
     struct VisitKey {
-        std::string visitID;
-        std::string placeID;
+        std::int64_t visitID = 0;
+        std::int64_t placeID = 0;
         bool operator==(const VisitKey&) const = default;
     };
 

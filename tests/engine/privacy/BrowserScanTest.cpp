@@ -118,7 +118,7 @@ TEST_F(PrivacyTest, ChromeScanReadsEveryKindByItsOwnKeys) {
     // A page visited three times: three records, each keyed by its own visit.
     const auto visits = node(category, Kind::Visit);
     EXPECT_EQ(titles(visits), (std::vector<std::string>{"Example", "Example", "Example", "https://search.example/q?x=1"}));
-    EXPECT_EQ(keys<std::string>(visits), (std::vector<std::string>{"10", "11", "12", "13"}));
+    EXPECT_EQ(keys<std::int64_t>(visits), (std::vector<std::int64_t>{10, 11, 12, 13}));
     EXPECT_EQ(unixSeconds(visits->childrens[1]->date), 2000);
     EXPECT_EQ(visits->childrens[0]->url.absoluteString(), "https://example.com/a");
 
@@ -128,7 +128,7 @@ TEST_F(PrivacyTest, ChromeScanReadsEveryKindByItsOwnKeys) {
     EXPECT_EQ(entries->childrens[4]->url.path(), (downloads / "file%20name.zip").string());
     const auto files = node(category, Kind::DownloadFile);
     EXPECT_EQ(titles(files), (std::vector<std::string>{"file%20name.zip"}));
-    EXPECT_EQ(keys<std::string>(files), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(keys<std::int64_t>(files), (std::vector<std::int64_t>{1}));
     EXPECT_EQ(files->fileKind, static_cast<std::int64_t>(kelvra::FilesKind::File));
 
     const auto searches = node(category, Kind::Search);
@@ -137,7 +137,8 @@ TEST_F(PrivacyTest, ChromeScanReadsEveryKindByItsOwnKeys) {
 
     const auto cookies = node(category, Kind::Cookies);
     EXPECT_EQ(titles(cookies), (std::vector<std::string>{"new.example", ".old.example"}));
-    EXPECT_EQ(keys<std::string>(cookies), (std::vector<std::string>{chromeTime(20), chromeTime(10)}));
+    EXPECT_EQ(keys<std::int64_t>(cookies),
+              (std::vector<std::int64_t>{std::stoll(chromeTime(20)), std::stoll(chromeTime(10))}));
 
     // Keys of several columns stay apart, whatever they hold.
     const auto logins = node(category, Kind::LoginHistory);
@@ -215,23 +216,23 @@ TEST_F(PrivacyTest, FirefoxScanReadsTheChosenProfile) {
     // One record per visit, by page then newest first, each keyed by its visit and page.
     const auto visits = node(category, Kind::Visit);
     EXPECT_EQ(keys<PrivacyScanService::VisitKey>(visits),
-              (std::vector<PrivacyScanService::VisitKey>{{"21", "1"}, {"22", "1"}, {"20", "1"}, {"23", "2"}}));
+              (std::vector<PrivacyScanService::VisitKey>{{21, 1}, {22, 1}, {20, 1}, {23, 2}}));
     EXPECT_EQ(titles(visits)[0], "https://example.org/");
     EXPECT_EQ(unixSeconds(visits->childrens[3]->date), 2);
 
     // Downloads only from the destination annotations; the escapes kept in the title only.
     const auto entries = node(category, Kind::Download);
     EXPECT_EQ(titles(entries), (std::vector<std::string>{"a%20b.zip", "sub"}));
-    EXPECT_EQ(keys<std::string>(entries), (std::vector<std::string>{"30", "31"}));
+    EXPECT_EQ(keys<std::int64_t>(entries), (std::vector<std::int64_t>{30, 31}));
     EXPECT_EQ(entries->childrens[0]->url.path(), (downloads / "a b.zip").string());
     EXPECT_EQ(titles(node(category, Kind::DownloadFile)), (std::vector<std::string>{"a%20b.zip"}));
 
     const auto searches = node(category, Kind::Search);
     EXPECT_EQ(titles(searches), (std::vector<std::string>{"kw"}));
-    EXPECT_EQ(keys<std::string>(searches), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(keys<std::int64_t>(searches), (std::vector<std::int64_t>{5}));
 
     EXPECT_EQ(titles(node(category, Kind::Cookies)), (std::vector<std::string>{"example.net"}));
-    EXPECT_EQ(keys<std::string>(node(category, Kind::AutoValue)), (std::vector<std::string>{"50"}));
+    EXPECT_EQ(keys<std::int64_t>(node(category, Kind::AutoValue)), (std::vector<std::int64_t>{50}));
 
     // Logins: entries with an integer id only; milliseconds with their fraction.
     const auto logins = node(category, Kind::LoginHistory);

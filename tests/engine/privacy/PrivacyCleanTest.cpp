@@ -169,7 +169,7 @@ TEST_F(PrivacyCleanTest, ChromeErasesTheTickedRowsAndNothingElse) {
         EXPECT_EQ(scalar(profile / store, "PRAGMA integrity_check"), "ok") << store;
 
     // The tree keeps what was not erased, unticked and renumbered.
-    EXPECT_EQ(keys<std::string>(node(category, Kind::Visit)), (std::vector<std::string>{"10", "12", "13"}));
+    EXPECT_EQ(keys<std::int64_t>(node(category, Kind::Visit)), (std::vector<std::int64_t>{10, 12, 13}));
     EXPECT_EQ(node(category, Kind::Visit)->deleteStatus.load(), kSuccess);
     EXPECT_EQ(node(category, Kind::Cookies)->childrens.size(), 1u);
     EXPECT_EQ(category->childrens.size(), 8u);
@@ -716,7 +716,7 @@ TEST_F(PrivacyCleanTest, TickedIdsInRunsOrScatteredEraseExactlyThoseRows) {
         std::set<std::int64_t> chromeLeft{145, 250};  // written after the scan
         const auto chromeVisits = node(chromeCategory, Kind::Visit);
         for (const auto& record : chromeVisits->childrens) {
-            const std::int64_t id = std::stoll(std::any_cast<std::string>(record->attachInformation));
+            const std::int64_t id = std::any_cast<std::int64_t>(record->attachInformation);
             if (c.tickVisit(id)) record->state = 1;
             else chromeLeft.insert(id);
         }
@@ -726,12 +726,12 @@ TEST_F(PrivacyCleanTest, TickedIdsInRunsOrScatteredEraseExactlyThoseRows) {
         const auto firefoxVisits = node(firefoxCategory, Kind::Visit);
         for (const auto& record : firefoxVisits->childrens) {
             const auto key = std::any_cast<PrivacyScanService::VisitKey>(record->attachInformation);
-            const std::int64_t page = std::stoll(key.placeID);
+            const std::int64_t page = key.placeID;
             if (page < 10 || c.tickPage(page)) {
                 record->state = 1;
             } else {
                 pagesLeft.insert(page);
-                firefoxLeft.insert(std::stoll(key.visitID));
+                firefoxLeft.insert(key.visitID);
             }
         }
         firefoxVisits->state = -1;

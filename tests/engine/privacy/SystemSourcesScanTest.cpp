@@ -110,7 +110,7 @@ TEST_F(PrivacyTest, SafariStores) {
     const auto visits = node(category, Kind::Visit);
     ASSERT_NE(visits, nullptr);
     EXPECT_EQ(titles(visits), (std::vector<std::string>{"https://apple.example/", "Apple", "Bad"}));
-    EXPECT_EQ(keys<std::string>(visits), (std::vector<std::string>{"8", "7", "9"}));
+    EXPECT_EQ(keys<std::int64_t>(visits), (std::vector<std::int64_t>{8, 7, 9}));
     EXPECT_EQ(unixSeconds(visits->childrens[1]->date), 978307200);
     EXPECT_TRUE(visits->childrens[2]->url.isEmpty());
 
