@@ -1,6 +1,7 @@
 #include "View/PhotoCollectionView.h"
 
 #include "View/AniCheck.h"
+#include "kit/Backgrounds.h"
 #include "kit/Builder.h"
 #include "kit/TextField.h"
 
@@ -57,13 +58,14 @@ void PhotoCollectionView::loadView() {
 
 void PhotoCollectionView::viewWillAppear() {
     kit::CollectionViewItem::viewWillAppear();
-    // The rounded, lightly shaded card. Set once: a style sheet set again is parsed and every child
-    // polished again, at each appearance while the grid scrolls. The check mark built its layers when
-    // the item was made; building them again at each appearance would pile up empty inner views.
-    if (!view()->testAttribute(Qt::WA_StyledBackground)) {
-        view()->setAttribute(Qt::WA_StyledBackground, true);
-        view()->setStyleSheet(QStringLiteral("#%1 { background-color: rgba(0, 0, 0, 26); border-radius: 4px; }")
-                                  .arg(QString::fromLatin1(nibIdentifier)));
+    // The rounded, lightly shaded card, painted by the view's layer: a style sheet here would send the
+    // item and every label in it through the style-sheet style when made and polished. The check mark
+    // built its layers when the item was made; building them again at each appearance would pile up
+    // empty inner views.
+    if (const auto layer = kit::ensureLayer(view())) {
+        layer->setCornerRadius(4);
+        layer->setMasksToBounds(true);
+        layer->setBackgroundColor(QColor(0, 0, 0, 26));
     }
 }
 

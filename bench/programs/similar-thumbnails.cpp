@@ -6,12 +6,14 @@
 //   similar-thumbnails --grid FILE...   shows the files as one group in the review screen's grid
 //                                       (offscreen), scrolls it through until every thumbnail is
 //                                       painted and prints seconds, the longest GUI stall and peak memory
-//   similar-thumbnails --reload N       N groups of 3 pictures: reviewReload() to the painted screen,
-//                                       then the same rows in a QTreeView over a QStandardItemModel
+//   similar-thumbnails --reload N       N groups of 3 pictures: reviewReload() to the painted screen
+//                                       against the same rows in a QTreeView over a QStandardItemModel,
+//                                       both warmed first, five rounds in alternating order, medians
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoingViewController.h"
 #include "Data&DD/PhotoCollectionInfoDD.h"
 #include "Service/ScanService/SimilarImageFinderScanService.h"
+#include "BuildBundle.h"
 #include "StallMeter.h"
 #include "Util/ThumbnailLoader.h"
 #include "View/PhotoCollection.h"
@@ -144,7 +146,7 @@ int grid(const QStringList& files) {
     return 0;
 }
 
-int reload(int count) {
+std::vector<kelvra::FileInformationPtr> makeGroups(int count) {
     std::vector<kelvra::FileInformationPtr> groups;
     for (int g = 0; g < count; ++g) {
         std::vector<kelvra::FileInformationPtr> pictures;
@@ -153,27 +155,23 @@ int reload(int count) {
                                                                    1000 + g, kelvra::Date{}, platform::foundation::URL(),
                                                                    "", true, false, std::any{}, pictures, nullptr, 1, 0, nullptr));
     }
-    installResult(groups);
-    FeaturesTabViewController* tabs = nullptr;
-    SimilarImageDoingViewController* doing = showReview(tabs);
-    StallMeter stall;
-    stall.start();
-    QElapsedTimer clock;
-    clock.start();
-    double cpu = threadCpuMs();
-    doing->reviewReload();
-    tabs->view()->repaint();
-    const double ours = clock.nsecsElapsed() / 1e6;
-    const double ourCpu = threadCpuMs() - cpu;
-    const double ourStall = stall.stop();
+    return groups;
+}
 
-    QTreeView tree;
-    tree.resize(780, 520);
-    tree.show();
-    QApplication::processEvents();
-    clock.restart();
-    cpu = threadCpuMs();
-    QStandardItemModel model;
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+    double stall = 0;
+};
+
+// The timed parts, kept out of line so a profiler can be pointed at them alone.
+__attribute__((noinline)) void oursTimedPart(SimilarImageDoingViewController* doing, QWidget* screen) {
+    doing->reviewReload();
+    screen->repaint();
+}
+
+__attribute__((noinline)) void treeTimedPart(QTreeView& tree, QStandardItemModel& model,
+                                             const std::vector<kelvra::FileInformationPtr>& groups) {
     for (const auto& group : groups) {
         auto* row = new QStandardItem(QString::fromStdString(group->title));
         row->setCheckable(true);
@@ -181,12 +179,84 @@ int reload(int count) {
     }
     tree.setModel(&model);
     tree.repaint();
-    const double theirs = clock.nsecsElapsed() / 1e6;
-    const double theirCpu = threadCpuMs() - cpu;
-    std::printf("reload\t%d groups\tours %.1f ms\tQTreeView %.1f ms\tratio %.2f\tstall %.1f ms\n", count, ours, theirs,
-                ours / theirs, ourStall);
-    std::printf("reload GUI thread CPU\tours %.1f ms\tQTreeView %.1f ms\tratio %.2f\n", ourCpu, theirCpu,
-                ourCpu / std::max(theirCpu, 0.001));
+}
+
+// Each side gets a new screen (or tree) shown empty first, as the app shows the review screen before
+// its result; then the timed part: the reload to the painted screen.
+Timing reloadOurs(const std::vector<kelvra::FileInformationPtr>& groups) {
+    installResult(groups);
+    FeaturesTabViewController* tabs = nullptr;
+    SimilarImageDoingViewController* doing = showReview(tabs);
+    StallMeter stall;
+    stall.start();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = threadCpuMs();
+    oursTimedPart(doing, tabs->view());
+    Timing t{clock.nsecsElapsed() / 1e6, threadCpuMs() - cpu, 0};
+    t.stall = stall.stop();
+    // Gone again, as the tree is: the next side does not start on memory this one still holds.
+    delete tabs;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return t;
+}
+
+Timing reloadTree(const std::vector<kelvra::FileInformationPtr>& groups) {
+    QTreeView tree;
+    tree.resize(780, 520);
+    tree.show();
+    QApplication::processEvents();
+    StallMeter stall;
+    stall.start();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = threadCpuMs();
+    QStandardItemModel model;
+    treeTimedPart(tree, model, groups);
+    Timing t{clock.nsecsElapsed() / 1e6, threadCpuMs() - cpu, 0};
+    t.stall = stall.stop();
+    tree.setModel(nullptr);
+    return t;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Both sides are warmed first on a few rows (plugins, fonts, glyphs, styles: what the first screen of
+// any kind pays), then timed over ROUNDS new screens, the order alternating each round so neither
+// side always runs on the other's warm caches. Prints every round and the medians.
+int reload(int count) {
+    const auto groups = makeGroups(count);
+    reloadOurs(makeGroups(3));
+    reloadTree(makeGroups(3));
+    constexpr int kRounds = 5;
+    std::vector<double> oursWall, oursCpu, oursStall, treeWall, treeCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        Timing ours;
+        Timing tree;
+        if (round % 2 == 0) {
+            ours = reloadOurs(groups);
+            tree = reloadTree(groups);
+        } else {
+            tree = reloadTree(groups);
+            ours = reloadOurs(groups);
+        }
+        std::printf("reload round %d (%s first)\tours %.1f ms (CPU %.1f, stall %.1f)\tQTreeView %.1f ms (CPU %.1f)\n", round + 1,
+                    round % 2 == 0 ? "ours" : "QTreeView", ours.wall, ours.cpu, ours.stall, tree.wall, tree.cpu);
+        oursWall.push_back(ours.wall);
+        oursCpu.push_back(ours.cpu);
+        oursStall.push_back(ours.stall);
+        treeWall.push_back(tree.wall);
+        treeCpu.push_back(tree.cpu);
+    }
+    const double ours = median(oursWall);
+    const double theirs = median(treeWall);
+    std::printf("reload\t%d groups\tours %.1f ms\tQTreeView %.1f ms\tratio %.2f\tstall %.1f ms (longest of %d rounds)\n", count, ours,
+                theirs, ours / theirs, *std::max_element(oursStall.begin(), oursStall.end()), kRounds);
+    std::printf("reload GUI thread CPU\tours %.1f ms\tQTreeView %.1f ms\tratio %.2f\t(medians of %d rounds)\n", median(oursCpu),
+                median(treeCpu), median(oursCpu) / std::max(median(treeCpu), 0.001), kRounds);
     return 0;
 }
 
@@ -195,6 +265,8 @@ int reload(int count) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // The screens' style table (fonts, colours) comes from the bundle, as in the app.
+    useBuildBundleWhenOutside();
     kit::MainQueuePump::install();
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--grid")) return grid(args.mid(1));

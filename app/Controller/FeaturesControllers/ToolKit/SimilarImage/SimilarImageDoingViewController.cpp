@@ -101,10 +101,10 @@ QWidget* makeReview() {
     return root;
 }
 
+// The panel shows through. No style sheet: one here would reach every row cell and grid item below,
+// each then made and polished through the style-sheet style.
 void clearBackground(QWidget* widget) {
-    if (!widget) return;
-    widget->setAutoFillBackground(false);
-    widget->setStyleSheet(QStringLiteral("background: transparent;"));
+    if (widget) widget->setAutoFillBackground(false);
 }
 
 std::int64_t groupStateFor(const FileInformationPtr& group) {

@@ -338,6 +338,15 @@ TEST_F(SimilarImageReviewTest, ScreenshotsOfTheReviewWithRedPicturesChosen) {
                 for (int x = box.left(); x <= box.right(); ++x) red += screengrab::near(image.pixelColor(x, y), QColor(255, 0, 0), 10);
             }
             EXPECT_GT(red, box.width() * box.height() * 9 / 10) << p->url.path();
+            // The card: the panel beside the item shaded by black at a tenth, in the margin left of
+            // the picture.
+            QWidget* card = item->view();
+            const QColor panel = image.pixelColor(card->mapTo(window_.get(), QPoint(-4, card->height() / 2)));
+            const QColor margin = image.pixelColor(card->mapTo(window_.get(), QPoint(4, card->height() / 2)));
+            const auto shaded = [](int channel) { return channel * (255 - 26) / 255; };
+            EXPECT_TRUE(screengrab::near(margin, QColor(shaded(panel.red()), shaded(panel.green()), shaded(panel.blue())), 2))
+                << p->url.path() << " card " << margin.name().toStdString() << " panel " << panel.name().toStdString();
+            EXPECT_FALSE(screengrab::near(margin, panel, 1)) << p->url.path();
         }
         auto* chosen = qobject_cast<CategoryInfoCellView*>(doing_->leftTableView->view(0, 0, false));
         ASSERT_NE(chosen, nullptr);
