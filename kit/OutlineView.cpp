@@ -73,11 +73,14 @@ void OutlineView::appendChildren(const OutlineItem& parent, int level, int paren
 
 void OutlineView::flatten() {
     rows_.clear();
+    groups_.clear();
     flatItems_.clear();
     rowIndex_.clear();
     rowIndexComplete_ = false;
     flat_ = false;
     flatCount_ = 0;
+    grouped_ = false;
+    groupedCount_ = 0;
     if (!dataSource_) return;
     if (expanded_.empty()) {
         // Nothing expanded: the rows are the root's children; a long list costs nothing until shown.
@@ -85,7 +88,50 @@ void OutlineView::flatten() {
         flatCount_ = std::max(0, dataSource_->numberOfChildren(*this, nullptr));
         return;
     }
-    appendChildren(nullptr, 0, -1);
+    groupOrFlatten();
+}
+
+void OutlineView::groupOrFlatten() {
+    const int count = std::max(0, dataSource_->numberOfChildren(*this, nullptr));
+    std::vector<OutlineItem> roots;
+    roots.reserve(static_cast<size_t>(count));
+    std::size_t expandedRoots = 0;
+    bool leaves = true;
+    for (int i = 0; i < count; ++i) {
+        OutlineItem item = dataSource_->child(*this, i, nullptr);
+        if (item && expanded_.count(item.get())) {
+            ++expandedRoots;
+            leaves = leaves && dataSource_->childrenAreLeaves(*this, item);
+        }
+        roots.push_back(std::move(item));
+    }
+    const auto openChildren = [this](const OutlineItem& item) {
+        return item && expanded_.count(item.get()) && dataSource_->isItemExpandable(*this, item);
+    };
+    if (leaves || expandedRoots == expanded_.size()) {
+        // No row below the top level is expanded: each expanded item's children follow it by number.
+        grouped_ = true;
+        groups_.reserve(roots.size());
+        int row = 0;
+        for (OutlineItem& item : roots) {
+            const int children = openChildren(item) ? std::max(0, dataSource_->numberOfChildren(*this, item)) : 0;
+            groups_.push_back({std::move(item), row, children});
+            row += 1 + children;
+        }
+        groupedCount_ = row;
+        return;
+    }
+    for (OutlineItem& item : roots) {
+        rows_.push_back({item, 0, -1});
+        if (openChildren(item)) appendChildren(item, 1, static_cast<int>(rows_.size()) - 1);
+    }
+}
+
+std::pair<size_t, int> OutlineView::locate(int row) const {
+    const auto after = std::upper_bound(groups_.begin(), groups_.end(), row,
+                                        [](int r, const Group& group) { return r < group.row; });
+    const auto index = static_cast<size_t>(after - groups_.begin()) - 1;
+    return {index, row - groups_[index].row - 1};
 }
 
 OutlineItem OutlineView::askFlatRow(int row, int count) const {
@@ -97,16 +143,33 @@ OutlineItem OutlineView::askFlatRow(int row, int count) const {
     return row < count ? dataSource_->child(self, row, nullptr) : nullptr;
 }
 
+OutlineItem OutlineView::askLazyRow(int row) const {
+    if (flat_) return askFlatRow(row, flatCount_);
+    const auto [group, child] = locate(row);
+    const Group& g = groups_[group];
+    if (child < 0) return g.item;
+    auto& self = const_cast<OutlineView&>(*this);
+    return dataSource_ ? dataSource_->child(self, child, g.item) : nullptr;
+}
+
 const OutlineItem& OutlineView::rowItem(int row) const {
     static const OutlineItem none;
     if (row < 0 || row >= rowCount()) return none;
-    if (!flat_) {
+    if (!flat_ && !grouped_) {
         const OutlineItem& item = rows_[static_cast<size_t>(row)].item;
         if (!rowIndexComplete_ && item) rowIndex_.emplace(item.get(), row);
         return item;
     }
+    if (grouped_) {
+        const auto [group, child] = locate(row);
+        if (child < 0) {
+            const OutlineItem& item = groups_[group].item;
+            if (!rowIndexComplete_ && item) rowIndex_.emplace(item.get(), row);
+            return item;
+        }
+    }
     if (const auto found = flatItems_.find(row); found != flatItems_.end()) return found->second;
-    OutlineItem item = askFlatRow(row);
+    OutlineItem item = flat_ ? askFlatRow(row) : askLazyRow(row);
     if (item) rowIndex_.emplace(item.get(), row);
     return flatItems_.emplace(row, std::move(item)).first->second;
 }
@@ -114,9 +177,13 @@ const OutlineItem& OutlineView::rowItem(int row) const {
 void OutlineView::indexAllRows() const {
     if (rowIndexComplete_) return;
     auto& self = const_cast<OutlineView&>(*this);
+    // Every row is wanted: flat or grouped rows are all asked for and become ordinary ones, keeping the
+    // items already asked for (which stay where they are until the reload: a caller may be holding one).
+    const auto kept = [this](int row) -> OutlineItem {
+        const auto found = flatItems_.find(row);
+        return found != flatItems_.end() ? found->second : askLazyRow(row);
+    };
     if (flat_) {
-        // Every row is wanted: the flat rows become ordinary ones, keeping the items already asked for
-        // (which stay where they are until the reload: a caller may be holding one).
         const int count = dataSource_ ? dataSource_->numberOfChildren(self, nullptr) : 0;
         self.rows_.reserve(static_cast<size_t>(flatCount_));
         for (int row = 0; row < flatCount_; ++row) {
@@ -124,6 +191,16 @@ void OutlineView::indexAllRows() const {
             self.rows_.push_back({found != flatItems_.end() ? found->second : askFlatRow(row, count), 0, -1});
         }
         self.flat_ = false;
+    } else if (grouped_) {
+        self.rows_.reserve(static_cast<size_t>(groupedCount_));
+        for (const Group& group : groups_) {
+            self.rows_.push_back({group.item, 0, -1});
+            for (int child = 0; child < group.children; ++child) {
+                self.rows_.push_back({kept(group.row + 1 + child), 1, group.row});
+            }
+        }
+        self.grouped_ = false;
+        self.groups_.clear();
     }
     // The first row of an item is its row, whichever was used first.
     rowIndex_.clear();
@@ -147,6 +224,7 @@ int OutlineView::rowForItem(const OutlineItem& item) const {
 
 int OutlineView::levelForRow(int row) const {
     if (row < 0 || row >= rowCount()) return -1;
+    if (grouped_) return locate(row).second < 0 ? 0 : 1;
     return flat_ ? 0 : rows_[static_cast<size_t>(row)].level;
 }
 
@@ -154,7 +232,12 @@ int OutlineView::levelForItem(const OutlineItem& item) const { return levelForRo
 
 OutlineItem OutlineView::parentForItem(const OutlineItem& item) const {
     const int row = rowForItem(item);
-    return row < 0 || flat_ ? nullptr : itemAtRow(rows_[static_cast<size_t>(row)].parentRow);
+    if (row < 0 || flat_) return nullptr;
+    if (grouped_) {
+        const auto [group, child] = locate(row);
+        return child < 0 ? nullptr : groups_[group].item;
+    }
+    return itemAtRow(rows_[static_cast<size_t>(row)].parentRow);
 }
 
 bool OutlineView::isExpandable(const OutlineItem& item) { return item && dataSource_ && dataSource_->isItemExpandable(*this, item); }
@@ -234,9 +317,9 @@ int OutlineView::modelRowCount() {
 int OutlineView::modelHeightOfRow(int row) {
     if (!delegate_) return rowHeight();
     // Asking for a height is no use of the row: flat rows are not kept for it, nor rows indexed.
-    if (!flat_) return delegate_->heightOfRowByItem(*this, rows_[static_cast<size_t>(row)].item);
+    if (!flat_ && !grouped_) return delegate_->heightOfRowByItem(*this, rows_[static_cast<size_t>(row)].item);
     const auto found = flatItems_.find(row);
-    return delegate_->heightOfRowByItem(*this, found != flatItems_.end() ? found->second : askFlatRow(row, flatCount_));
+    return delegate_->heightOfRowByItem(*this, found != flatItems_.end() ? found->second : askLazyRow(row));
 }
 
 int OutlineView::modelUniformRowHeight() { return delegate_ ? delegate_->uniformHeightOfRows(*this) : rowHeight(); }
@@ -244,22 +327,22 @@ int OutlineView::modelUniformRowHeight() { return delegate_ ? delegate_->uniform
 QWidget* OutlineView::modelView(int column, int row) {
     if (!delegate_) return nullptr;
     const OutlineItem& item = rowItem(row);
-    return item || !flat_ ? delegate_->viewFor(*this, tableColumnAt(column), item) : nullptr;
+    return item || !lazy() ? delegate_->viewFor(*this, tableColumnAt(column), item) : nullptr;
 }
 
 TableRowView* OutlineView::modelRowView(int row) {
     const OutlineItem& item = rowItem(row);
-    return delegate_ && (item || !flat_) ? delegate_->rowViewForItem(*this, item) : nullptr;
+    return delegate_ && (item || !lazy()) ? delegate_->rowViewForItem(*this, item) : nullptr;
 }
 
 bool OutlineView::modelIsGroupRow(int row) {
     const OutlineItem& item = rowItem(row);
-    return delegate_ && (item || !flat_) && delegate_->isGroupItem(*this, item);
+    return delegate_ && (item || !lazy()) && delegate_->isGroupItem(*this, item);
 }
 
 bool OutlineView::modelShouldSelect(int row) {
     const OutlineItem& item = rowItem(row);
-    if (!item && flat_) return false;  // gone from a data source that is yet to reload
+    if (!item && lazy()) return false;  // gone from a data source that is yet to reload
     return !delegate_ || delegate_->shouldSelectItem(*this, item);
 }
 

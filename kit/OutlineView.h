@@ -21,6 +21,9 @@ public:
     virtual int numberOfChildren(OutlineView& outlineView, const OutlineItem& item) = 0;
     virtual OutlineItem child(OutlineView& outlineView, int index, const OutlineItem& item) = 0;
     virtual bool isItemExpandable(OutlineView& outlineView, const OutlineItem& item) = 0;
+    // True when no child of `item` has children of its own: an expanded item's children can then be
+    // placed by arithmetic and asked for when used, whatever else is remembered as expanded.
+    virtual bool childrenAreLeaves(OutlineView& /*outlineView*/, const OutlineItem& /*item*/) { return false; }
 };
 
 class OutlineViewDelegate {
@@ -61,7 +64,10 @@ protected:
 // button. Expansion is remembered by item identity across reloads.
 // While no item is expanded the rows are the root's children and a reload asks only for their number:
 // a row's item is asked for when the row is first used (shown, selected, looked up) and then kept until
-// the next reload, as every item is kept when the tree is flattened.
+// the next reload, as every item is kept when the tree is flattened. While only top-level items are
+// expanded (or the data source says their children are leaves) a reload asks for the top-level items
+// and the number of each expanded one's children; the children are asked for when used. An item asked
+// for past the end of a list that shrank before its reload answers null.
 class OutlineView : public RowListView {
     Q_OBJECT
 public:
@@ -112,24 +118,41 @@ private:
         int level;
         int parentRow;
     };
+    // A top-level item and, when it is expanded, the number of its children in the rows after it.
+    struct Group {
+        OutlineItem item;
+        int row;
+        int children;
+    };
     void flatten();
     void appendChildren(const OutlineItem& parent, int level, int parentRow);
+    // Groups when every expanded item shown is a top-level one whose children have none; else rows_.
+    void groupOrFlatten();
+    // A grouped row's group and its child index there (-1: the group's own row).
+    std::pair<size_t, int> locate(int row) const;
     void setExpanded(const OutlineItem& item, bool expanded, bool recursive);
     void structureChanged();
-    int rowCount() const { return flat_ ? flatCount_ : static_cast<int>(rows_.size()); }
+    int rowCount() const { return flat_ ? flatCount_ : grouped_ ? groupedCount_ : static_cast<int>(rows_.size()); }
+    // Rows whose items are asked for when used (flat or grouped), not held in rows_.
+    bool lazy() const { return flat_ || grouped_; }
     // The item of a row, asked for (flat rows) and noted in the row index when first used.
     const OutlineItem& rowItem(int row) const;
     // A flat row's item from the data source (`count`: its number of root children, when known).
     OutlineItem askFlatRow(int row, int count = -1) const;
+    // A flat or grouped row's item from the data source, not kept.
+    OutlineItem askLazyRow(int row) const;
     // Every row in the row index (flat rows are all asked for and become ordinary rows).
     void indexAllRows() const;
 
     OutlineViewDataSource* dataSource_ = nullptr;
     OutlineViewDelegate* delegate_ = nullptr;
-    std::vector<Row> rows_;  // when some item is expanded
+    std::vector<Row> rows_;  // when some item below the top level is expanded
     bool flat_ = false;      // else the rows are the root's children, asked for one by one
     int flatCount_ = 0;
-    mutable std::unordered_map<int, OutlineItem> flatItems_;
+    bool grouped_ = false;   // or the top-level items with their children, asked for one by one
+    std::vector<Group> groups_;
+    int groupedCount_ = 0;
+    mutable std::unordered_map<int, OutlineItem> flatItems_;  // flat or grouped rows asked for
     std::unordered_map<const void*, OutlineItem> expanded_;
     // Item to row for the rows used since the reload; every row once rowIndexComplete_.
     mutable std::unordered_map<const void*, int> rowIndex_;

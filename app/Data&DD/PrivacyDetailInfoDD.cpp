@@ -51,6 +51,17 @@ bool PrivacyDetailInfoDD::isItemExpandable(kit::OutlineView& /*outlineView*/, co
     return node && !node->childrens.empty();
 }
 
+int PrivacyDetailInfoDD::numberOfChildren(kit::OutlineView& outlineView, const kit::OutlineItem& item) {
+    if (!item) return DetailInfoDD::numberOfChildren(outlineView, item);
+    return static_cast<int>(recordOf(item)->childrens.size());
+}
+
+kit::OutlineItem PrivacyDetailInfoDD::child(kit::OutlineView& outlineView, int index, const kit::OutlineItem& item) {
+    if (!item) return DetailInfoDD::child(outlineView, index, item);
+    const auto& records = recordOf(item)->childrens;
+    return index >= 0 && index < static_cast<int>(records.size()) ? itemOf(records[static_cast<size_t>(index)]) : nullptr;
+}
+
 void PrivacyDetailInfoDD::updateCellView(DetailInfoCellView* cell, const kelvra::FileInformationPtr& info,
                                          kit::OutlineView& outlineView, const kit::OutlineItem& item) {
     if (cell->openBtn) {

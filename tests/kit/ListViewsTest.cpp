@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -199,6 +200,8 @@ struct Tree : kit::OutlineViewDataSource, kit::OutlineViewDelegate {
     }
     int uniformHeightOfRows(kit::OutlineView&) override { return uniformHeight; }
     bool isItemExpandable(kit::OutlineView&, const kit::OutlineItem& item) override { return !node(item)->children.empty(); }
+    bool leaves = false;  // what childrenAreLeaves answers
+    bool childrenAreLeaves(kit::OutlineView&, const kit::OutlineItem&) override { return leaves; }
     kit::OutlineItem lookedUpInViewFor;  // looked up before the cell reads its own item
     QWidget* viewFor(kit::OutlineView& outline, const kit::TableColumn*, const kit::OutlineItem& item) override {
         auto* cell = static_cast<CountingCell*>(outline.makeView("Cell", this));
@@ -360,6 +363,95 @@ TEST(OutlineView, ALongFlatListAsksOnlyForTheRowsItUses) {
     EXPECT_EQ(outline.numberOfRows(), 100'000);
     EXPECT_LE(tree.childAsks, 10);
     EXPECT_EQ(tree.asksPastTheEnd, 0);
+}
+
+TEST(OutlineView, AnOpenTopLevelItemAsksOnlyForTheChildrenItShows) {
+    Tree tree;
+    tree.uniformHeight = 46;
+    for (int i = 0; i < 3; ++i) tree.roots.push_back(makeTree(QString::number(i), i == 1 ? 100'000 : 2));
+    kit::OutlineView outline;
+    showList(outline, tree, 300, 46 * 10);
+    tree.childAsks = 0;
+    outline.expandItem(tree.roots[1]);
+    ASSERT_EQ(outline.numberOfRows(), 100'003);
+    EXPECT_LE(tree.childAsks, 3 + 10) << "the top-level items and the shown rows only";
+
+    // Rows never shown are found all the same, with their levels and parents.
+    EXPECT_EQ(outline.itemAtRow(50'002), tree.roots[1]->children[50'000]);
+    EXPECT_EQ(outline.levelForRow(50'002), 1);
+    EXPECT_EQ(outline.levelForRow(100'002), 0);
+    EXPECT_EQ(outline.rowForItem(tree.roots[2]), 100'002);
+    EXPECT_EQ(outline.parentForItem(tree.roots[1]->children[99'999]), tree.roots[1]);
+    EXPECT_EQ(outline.rowForItem(tree.roots[1]->children[70'000]), 70'002);
+    outline.verticalScrollBar()->setValue(outline.verticalScrollBar()->maximum());
+    EXPECT_EQ(static_cast<CountingCell*>(outline.view(0, 100'001, false))->label->text(), "1.99999");
+
+    // A list that shrank before its reload shows no row for what is gone.
+    outline.reloadData();
+    tree.roots[1]->children.resize(10);
+    EXPECT_EQ(outline.itemAtRow(60'000), nullptr);
+    outline.reloadData();
+    EXPECT_EQ(outline.numberOfRows(), 13);
+    EXPECT_EQ(outline.itemAtRow(12), tree.roots[2]);
+}
+
+TEST(OutlineView, EveryExpansionListsTheRowsOfTheWholeTreeWalk) {
+    // Top-level items open, a child open below one, and an item remembered from another tree: each
+    // lists what a walk of the expanded tree lists, whether the data source calls children leaves.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> open;  // paths from the roots
+        bool stranger;
+        bool leaves;
+    };
+    const std::vector<Case> cases{{"one top-level", {{1}}, false, false},
+                                  {"two top-level", {{0}, {2}}, false, false},
+                                  {"nested", {{1}, {1, 2}}, false, false},
+                                  {"stranger", {{2}}, true, false},
+                                  {"stranger, leaves", {{2}}, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.leaves = c.leaves;
+        for (int i = 0; i < 3; ++i) {
+            tree.roots.push_back(makeTree(QString::number(i), 4));
+            if (!c.leaves) tree.roots[i]->children[2] = makeTree(QString::number(i) + ".2", 3);
+        }
+        kit::OutlineView outline;
+        showList(outline, tree, 300, 46 * 4);
+        const NodePtr stranger = makeTree("stranger", 2);
+        if (c.stranger) outline.expandItem(stranger);
+        for (const auto& path : c.open) {
+            NodePtr n = tree.roots[static_cast<size_t>(path[0])];
+            for (size_t k = 1; k < path.size(); ++k) n = n->children[static_cast<size_t>(path[k])];
+            outline.expandItem(n);
+        }
+        struct Expected {
+            NodePtr item;
+            int level;
+            NodePtr parent;
+        };
+        std::vector<Expected> walk;
+        const std::function<void(const std::vector<NodePtr>&, int, const NodePtr&)> visit =
+            [&](const std::vector<NodePtr>& list, int level, const NodePtr& parent) {
+                for (const auto& n : list) {
+                    walk.push_back({n, level, parent});
+                    if (outline.isItemExpanded(n)) visit(n->children, level + 1, n);
+                }
+            };
+        visit(tree.roots, 0, nullptr);
+        ASSERT_EQ(outline.numberOfRows(), static_cast<int>(walk.size()));
+        // Shown rows first (asked as used), then every row from the other end (a complete index).
+        const int shown = std::min(4, outline.numberOfRows());
+        for (int row = 0; row < shown; ++row) EXPECT_EQ(outline.itemAtRow(row), walk[static_cast<size_t>(row)].item);
+        for (int row = outline.numberOfRows() - 1; row >= 0; --row) {
+            const Expected& e = walk[static_cast<size_t>(row)];
+            EXPECT_EQ(outline.rowForItem(e.item), row) << row;
+            EXPECT_EQ(outline.itemAtRow(row), e.item) << row;
+            EXPECT_EQ(outline.levelForRow(row), e.level) << row;
+            EXPECT_EQ(outline.parentForItem(e.item), e.parent) << row;
+        }
+    }
 }
 
 TEST(OutlineView, RowsLaidOutByArithmeticStandWhereRowsAskedOneByOneStand) {
