@@ -2,7 +2,8 @@
 //                          (offscreen, 780 x 600) times reviewReload() with Visit History expanded, and
 //                          a left select-all untick then tick, each to the painted screen.
 // privacy_results tree N   the same passes on QTreeView over QStandardItemModel with N checkable rows.
-// privacy_results clean    scans HOME, ticks everything and cleans it through the clean driver.
+// privacy_results clean    scans HOME, ticks everything and cleans it through the clean driver, timed
+//                          from the Clean click (the driver taking the ticked records, "take-ms").
 // Each prints "name<TAB>ms" lines and "stall-ms<TAB>longest gap of a 5 ms timer on the GUI thread".
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,11 +140,18 @@ int runClean() {
     for (const auto& model : driver.categoryInformationModels) model->changeCheckState(std::int64_t{1});
     auto& cleaner = QVPrivacyCleanService::shared();
     cleaner.setCleanDelegate(&done);
-    cleaner.setCleanData(driver.categoryInformationModels);
     QElapsedTimer timer;
     timer.start();
-    const qint64 stall = withStallWatch([&] { cleaner.startClean(); }, [&] { return done.cleaned; });
-    std::printf("clean-ms\t%.1f\nerased\t%lld\nfailed\t%zu\nstall-ms\t%lld\n", msSince(timer),
+    double takeMs = 0;
+    // From the Clean click: the ticked records are taken on the GUI thread, then the clean runs.
+    const qint64 stall = withStallWatch(
+        [&] {
+            cleaner.setCleanData(driver.categoryInformationModels);
+            takeMs = msSince(timer);
+            cleaner.startClean();
+        },
+        [&] { return done.cleaned; });
+    std::printf("clean-ms\t%.1f\ntake-ms\t%.1f\nerased\t%lld\nfailed\t%zu\nstall-ms\t%lld\n", msSince(timer), takeMs,
                 static_cast<long long>(cleaner.cleanedFileCount), cleaner.errorFiles.size(), static_cast<long long>(stall));
     return 0;
 }

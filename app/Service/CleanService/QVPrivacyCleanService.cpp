@@ -60,23 +60,36 @@ void QVPrivacyCleanService::setCleanData(std::vector<QVCategoryModelPtr> cleanDa
     preCleanData = std::move(cleanData);
     for (const auto& model : preCleanData) {
         const auto& category = model ? model->categoryInformation : nullptr;
-        if (!category || category->state == 0) {
-            continue;
+        if (category && category->state != 0) {
+            cleaningCategory.push_back(category);
         }
-        cleaningCategory.push_back(category);
+    }
+}
+
+namespace {
+
+// The records the clean hands in: in the categories and kinds that are not 0, the records that are 1.
+std::vector<kelvra::FileInformationPtr> tickedRecords(const std::vector<kelvra::CategoryInformationPtr>& categories,
+                                                      std::int64_t& size) {
+    std::vector<kelvra::FileInformationPtr> records;
+    size = 0;
+    for (const auto& category : categories) {
         for (const auto& kind : category->childrens) {
             if (!kind || kind->state == 0) {
                 continue;
             }
             for (const auto& record : kind->childrens) {
                 if (record && record->state == 1) {
-                    takeFile(record);
+                    size += record->size;
+                    records.push_back(record);
                 }
             }
         }
     }
-    logCleaningSize("setCleanData(cleanData:)");
+    return records;
 }
+
+}  // namespace
 
 void QVPrivacyCleanService::callEngine(std::shared_ptr<kelvra::CleanServiceProtocol> finishService) {
     totalCount = static_cast<std::int64_t>(cleaningCategory.size());
@@ -91,7 +104,12 @@ void QVPrivacyCleanService::callEngine(std::shared_ptr<kelvra::CleanServiceProto
     }
     const float total = static_cast<float>(totalCount);
     const auto categories = cleaningCategory;
-    queue_->async([finishService, work = std::move(work), total, categories] {
+    // The tree is the clean's until it ends, so the ticked records are taken here, off the GUI thread:
+    // a history of a few hundred thousand records took a tenth of a second to walk.
+    queue_->async([this, finishService, work = std::move(work), total, categories] {
+        std::int64_t size = 0;
+        auto taken = std::make_shared<std::vector<kelvra::FileInformationPtr>>(tickedRecords(categories, size));
+        KELVRA_LOG_AT(spdlog::level::info, "setCleanData(cleanData:)", "Privacy CleaningSize: {}", size);
         std::vector<kelvra::FileInformationPtr> failed;
         std::int64_t done = 0;
         for (const auto& [category, clean] : work) {
@@ -105,14 +123,21 @@ void QVPrivacyCleanService::callEngine(std::shared_ptr<kelvra::CleanServiceProto
             ++done;
             finishService->percent(static_cast<float>(done) / total);
         }
+        const auto erased = std::count_if(taken->begin(), taken->end(), [](const auto& record) {
+            return record->deleteStatus == static_cast<std::int64_t>(kelvra::DeleteStatus::DeleteSuccess);
+        });
+        // Ahead of the end on the main queue: the end reads these.
+        platform::dispatch::mainQueue()->async([this, taken, size, erased] {
+            cleaningFiles = std::move(*taken);
+            cleaningFileCount = static_cast<std::int64_t>(cleaningFiles.size());
+            cleaningFileSize = size;
+            cleanedFileCount = erased;
+        });
         finishService->allFinish(categories, 0, failed, failed.empty() ? 0 : 1, failed.empty() ? "" : "Error");
     });
 }
 
 void QVPrivacyCleanService::refreshAfterClean(const std::vector<kelvra::CategoryInformationPtr>& /*finishCategory*/) {
-    cleanedFileCount = std::count_if(cleaningFiles.begin(), cleaningFiles.end(), [](const auto& record) {
-        return record->deleteStatus == static_cast<std::int64_t>(kelvra::DeleteStatus::DeleteSuccess);
-    });
     doneCount = totalCount;
     for (const auto& model : scanModels ? scanModels() : std::vector<QVCategoryModelPtr>{}) {
         const auto& category = model ? model->categoryInformation : nullptr;

@@ -37,8 +37,9 @@ public:
     // The categories unticked and recounted at the end: the privacy scan's models.
     std::function<std::vector<QVCategoryModelPtr>()> scanModels;
 
-    // Resets the working lists, keeps `cleanData` and collects the categories that are not 0 and, in
-    // their kinds that are not 0, the records that are 1. Ignored while a clean runs.
+    // Resets the working lists, keeps `cleanData` and collects the categories that are not 0. Ignored
+    // while a clean runs. The clean takes, in their kinds that are not 0, the records that are 1 when
+    // it starts, on its queue; `cleaningFiles` holds them from the end of the clean.
     virtual void setCleanData(std::vector<QVCategoryModelPtr> cleanData);
     void preClean() override;
 
