@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The privacy home screen's two waits: browser detection among 2,000 processes of this user against
 # pgrep (procps), and the scan through the driver, with the GUI loop's longest stall, against sqlite3
-# running the same selects on the privacy-scan benchmark's profiles. Ratios from one run.
+# running the selects the scan runs (bench/privacy-selects.sh) on the privacy-scan benchmark's profiles.
+# Ratios from one run.
 # Usage: bench/privacy-home.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/privacy-selects.sh"
 build="${1:-$root/build}"
 tool="$build/bench/privacy_home"
 [ -x "$tool" ] || { echo "missing $tool (run tools/build)"; exit 1; }
@@ -32,11 +34,9 @@ firefox="$data/home/.mozilla/firefox/bench.default-release"
 result=$(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$data/home" KELVRA_ROOT="$data/root" "$tool" scan)
 ours=$(echo "$result" | awk -F'\t' '$1=="scan-ms" {print $2}')
 stall=$(echo "$result" | awk -F'\t' '$1=="stall-ms" {print $2}')
+guicpu=$(echo "$result" | awk -F'\t' '$1=="gui-cpu-ms" {print $2}')
 start=$(now)
-sqlite3 -readonly "$chrome/History" "select visits.id, urls.url, urls.title, visits.visit_time from visits inner join urls on visits.url = urls.id;" >/dev/null
-sqlite3 -readonly "$chrome/Cookies" "select host_key, creation_utc from cookies order by creation_utc desc;" >/dev/null
-sqlite3 -readonly "$firefox/places.sqlite" "select moz_historyvisits.id, moz_historyvisits.place_id, moz_places.url, moz_historyvisits.visit_date from moz_places inner join moz_historyvisits on moz_historyvisits.place_id = moz_places.id;" >/dev/null
-sqlite3 -readonly "$firefox/cookies.sqlite" "select id, host, creationTime from moz_cookies;" >/dev/null
+privacy_selects "$chrome" "$firefox" >/dev/null
 theirs=$(( ($(now) - start) / 1000000 ))
-echo "scan through the driver: ${ours} ms   sqlite3: ${theirs} ms   longest GUI stall: ${stall} ms (goal <= 100)"
+echo "scan through the driver: ${ours} ms   sqlite3 (the scan's selects): ${theirs} ms   longest GUI stall: ${stall} ms (goal <= 100)   GUI thread CPU: ${guicpu} ms"
 ratio "$ours" "$theirs" "ratio scan/sqlite3" 2.0
