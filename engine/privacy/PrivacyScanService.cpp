@@ -156,14 +156,17 @@ void readKind(const CategoryInformationPtr& category, const FileInformationPtr& 
 // address space only, never touched memory.
 constexpr std::int64_t kLargestReservation = std::int64_t{1} << 21;
 
-// Reads a large database kind into `node` as two halves of its key range at once, each on its own
+// Parts a large kind is read in at once, each on its own connection and thread.
+constexpr std::uint64_t kReadParts = 2;
+
+// Reads a large database kind into `node` as parts of its key range at once, each on its own
 // connection, joined in key order: the same records in the same order as one read ordered by the
-// key, in about half the time. `ranged` selects the keys from ?1 to ?2 and orders by the key first;
-// `bounds` gives the smallest and largest key and a guess of the row count in one row. A failure of
-// either half drops every record, as one read does.
-void readKindInHalves(const CategoryInformationPtr& category, const FileInformationPtr& node,
-                      const std::string& store, const std::string& bounds, const std::string& ranged,
-                      const MakeRecords& make) {
+// key, in a fraction of the time. `ranged` selects the keys from ?1 to ?2 and orders by the key
+// first; `bounds` gives the smallest and largest key and a guess of the row count in one row. A
+// failure of any part drops every record, as one read does.
+void readKindInParts(const CategoryInformationPtr& category, const FileInformationPtr& node,
+                     const std::string& store, const std::string& bounds, const std::string& ranged,
+                     const MakeRecords& make) {
     constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
     std::optional<std::int64_t> smallest;
@@ -175,35 +178,45 @@ void readKindInHalves(const CategoryInformationPtr& category, const FileInformat
         largest = wholeNumber(*row[1]);
         if (row[2]) rows = wholeNumber(*row[2]);
     });
-    std::vector<FileInformationPtr> first;
-    std::vector<FileInformationPtr> second;
+    // Part i reads the keys from starts[i] to starts[i + 1] - 1, the last one up to the largest.
+    std::vector<std::int64_t> starts{lowest};
+    if (smallest && largest && *smallest < *largest) {
+        // In unsigned arithmetic: the span of any two 64-bit keys fits.
+        const std::uint64_t span = static_cast<std::uint64_t>(*largest) - static_cast<std::uint64_t>(*smallest);
+        const std::uint64_t parts = std::min<std::uint64_t>(kReadParts, span + 1);
+        for (std::uint64_t i = 1; i < parts; ++i)
+            starts.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(*smallest) + span / parts * i +
+                                                       span % parts * i / parts + 1));
+    }
+    const std::size_t parts = starts.size();
     const std::int64_t guess = std::clamp<std::int64_t>(rows.value_or(0), 0, kLargestReservation);
-    bool read = false;
-    if (!smallest || !largest || *smallest >= *largest) {
-        first.reserve(static_cast<std::size_t>(guess));
-        read = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, first); }, {lowest, highest});
-    } else {
-        // Halved without overflow, whatever the signs.
-        const std::int64_t middle = *smallest / 2 + *largest / 2 + (*smallest % 2 + *largest % 2) / 2;
-        first.reserve(static_cast<std::size_t>(guess));
-        second.reserve(static_cast<std::size_t>(guess / 2));
-        bool secondRead = false;
-        std::thread upper([&] {
-            secondRead = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, second); },
-                                  {middle + 1, highest});
-        });
-        read = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, first); }, {lowest, middle});
-        upper.join();
-        read = read && secondRead;
-        // The upper half was numbered from 0.
-        const auto offset = static_cast<std::int64_t>(first.size());
-        for (std::size_t i = 0; read && i < second.size(); ++i) {
-            second[i]->setFinderID(offset + static_cast<std::int64_t>(i));
-            first.push_back(std::move(second[i]));
+    std::vector<std::vector<FileInformationPtr>> records(parts);
+    // The first part keeps them all in the end: room for every row; the others, their share.
+    records[0].reserve(static_cast<std::size_t>(guess));
+    std::vector<char> read(parts, 0);
+    const auto readPart = [&](std::size_t i) {
+        read[i] = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, records[i]); },
+                           {starts[i], i + 1 < parts ? starts[i + 1] - 1 : highest});
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < parts; ++i) {
+        records[i].reserve(static_cast<std::size_t>(guess) / parts);
+        others.emplace_back(readPart, i);
+    }
+    readPart(0);
+    for (std::thread& other : others) other.join();
+    std::vector<FileInformationPtr>& all = records[0];
+    bool complete = read[0] != 0;
+    for (std::size_t i = 1; complete && i < parts; ++i) {
+        complete = read[i] != 0;
+        // Each part was numbered from 0.
+        for (std::size_t j = 0; complete && j < records[i].size(); ++j) {
+            records[i][j]->setFinderID(static_cast<std::int64_t>(all.size()));
+            all.push_back(std::move(records[i][j]));
         }
     }
-    if (!read) first.clear();
-    node->childrens = std::move(first);
+    if (!complete) all.clear();
+    node->childrens = std::move(all);
     category->childrens.push_back(node);
 }
 
@@ -665,8 +678,8 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
 
     auto visits = PrivacyTree::makeKindNode(category, Kind::Visit, nextID(category), historyURL, kPrivacyKind,
                                             "VisitHistory");
-    // The largest kind: read in two halves at once.
-    readKindInHalves(category, visits, history,
+    // The largest kind: read in parts at once.
+    readKindInParts(category, visits, history,
                      "select (select min(id) from visits), (select max(id) from visits), "
                      "(select max(id) from visits) - (select min(id) from visits) + 1",
                      "select visits.id, urls.url, urls.title, visits.visit_time from visits inner join urls on "
@@ -757,8 +770,8 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
 
     auto visits = PrivacyTree::makeKindNode(category, Kind::Visit, nextID(category), placesURL, kPrivacyKind,
                                             "VisitHistory");
-    // The largest kind: read in two halves of the pages at once.
-    readKindInHalves(category, visits, readable ? places : none,
+    // The largest kind: read in parts of the pages at once.
+    readKindInParts(category, visits, readable ? places : none,
                      "select (select min(id) from moz_places), (select max(id) from moz_places), "
                      "(select max(id) from moz_historyvisits) - (select min(id) from moz_historyvisits) + 1",
                      "select moz_historyvisits.id, moz_historyvisits.place_id, moz_places.url, "
