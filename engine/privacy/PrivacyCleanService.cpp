@@ -131,21 +131,42 @@ struct RecordKey {
 };
 using RecordKeyFor = std::function<std::optional<RecordKey>(const FileInformationPtr& record)>;
 
+// The page cache of an erase: room for every page a large erase row by row changes.
+constexpr const char* kLargeCache = "PRAGMA cache_size = -65536";
+
+// Empties a table in one statement. That reads every page of the table once and changes few of
+// them, so it runs with SQLite's usual small page cache, which reuses the memory of pages read
+// instead of taking fresh memory for each; the large cache is set again after.
+bool emptyTable(SqliteTool& tool, const std::string& table) {
+    tool.executionSQL("PRAGMA cache_size = -2000");
+    const bool emptied = tool.executionSQL("delete from " + table).first;
+    tool.executionSQL(kLargeCache);
+    return emptied;
+}
+
+// Which of a node's ticked records, by position, an erase holds as done until its commit.
+using Held = std::vector<bool>;
+
 // The ticked records of one database kind node, erased in one transaction. The body erases and
-// judges inside the transaction (which the commit then makes final as a whole) and gives the records
+// judges inside the transaction (which the commit then makes final as a whole) and marks the records
 // whose rows are gone; a record whose key does not fit fails alone; a store that cannot be opened,
 // locked or committed fails every ticked record.
 class NodeErase {
 public:
-    NodeErase(Clean& clean, const FileInformationPtr& node) : clean_(clean), node_(node), records_(ticked(node)) {}
+    NodeErase(Clean& clean, const FileInformationPtr& node) : clean_(clean), node_(node) {
+        // Positions, not copies of the records: the node's list stays as it is until the clean ends.
+        for (std::size_t i = 0; i < node->childrens.size(); ++i)
+            if (node->childrens[i]->state.load() == 1) positions_.push_back(i);
+    }
 
-    const std::vector<FileInformationPtr>& records() const { return records_; }
+    std::size_t count() const { return positions_.size(); }
+    const FileInformationPtr& record(std::size_t i) const { return node_->childrens[positions_[i]]; }
     void fail(const FileInformationPtr& record, const std::string& description) {
         clean_.fail(record, description);
         failed_ = true;
     }
-    void run(const std::string& store, const std::function<std::vector<FileInformationPtr>(SqliteTool&)>& body) {
-        if (!records_.empty()) {
+    void run(const std::string& store, const std::function<Held(SqliteTool&)>& body) {
+        if (!positions_.empty()) {
             SqliteTool tool;
             const bool opened =
                 PrivacyTree::isRegularFile(store) && tool.openDB(store, SqliteTool::OpenMode::readWrite);
@@ -153,18 +174,22 @@ public:
                 sqlite3_busy_timeout(tool.runSqliteDB(), settings().busyMilliseconds.load());
                 // Room for every page a large erase touches: a small cache spills changed pages to
                 // the journal again and again inside the one transaction. This connection only.
-                tool.executionSQL("PRAGMA cache_size = -65536");
+                tool.executionSQL(kLargeCache);
                 tool.executionSQL("PRAGMA temp_store = MEMORY");
             }
             if (!opened || !tool.executionSQL("BEGIN IMMEDIATE").first) {
-                for (const FileInformationPtr& record : records_) fail(record, "The store cannot be opened");
+                for (std::size_t i = 0; i < count(); ++i) fail(record(i), "The store cannot be opened");
             } else {
-                const std::vector<FileInformationPtr> held = body(tool);
-                if (tool.executionSQL("COMMIT").first) {
-                    for (const FileInformationPtr& record : held) record->deleteStatus = kDeleteSuccess;
-                } else {
-                    tool.executionSQL("ROLLBACK");
-                    for (const FileInformationPtr& record : held) fail(record, "The store refused the change");
+                const Held held = body(tool);
+                const bool committed = tool.executionSQL("COMMIT").first;
+                if (!committed) tool.executionSQL("ROLLBACK");
+                for (std::size_t i = 0; i < held.size() && i < count(); ++i) {
+                    if (!held[i]) continue;
+                    if (committed) {
+                        record(i)->deleteStatus = kDeleteSuccess;
+                    } else {
+                        fail(record(i), "The store refused the change");
+                    }
                 }
             }
             tool.closeDB(store);
@@ -175,7 +200,7 @@ public:
 private:
     Clean& clean_;
     FileInformationPtr node_;
-    std::vector<FileInformationPtr> records_;
+    std::vector<std::size_t> positions_;  // of the ticked records in the node's list
     bool failed_ = false;
 };
 
@@ -184,10 +209,11 @@ void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& 
                const RowValuesFor& valuesFor) {
     NodeErase erase(clean, node);
     erase.run(store, [&](SqliteTool& tool) {
-        std::vector<FileInformationPtr> held;
+        Held held(erase.count());
         const auto eraseRow = tool.prepare(statements.erase);
         const auto remaining = tool.prepare(statements.remaining);
-        for (const FileInformationPtr& record : erase.records()) {
+        for (std::size_t i = 0; i < erase.count(); ++i) {
+            const FileInformationPtr& record = erase.record(i);
             const std::optional<std::vector<SqliteValue>> values = valuesFor(record);
             if (!eraseRow || !remaining) {
                 erase.fail(record, "The store cannot be opened");
@@ -198,7 +224,7 @@ void eraseRows(Clean& clean, const FileInformationPtr& node, const std::string& 
             } else if (remaining->integer(*values) != 0) {
                 erase.fail(record, "The row is still there");
             } else {
-                held.push_back(record);
+                held[i] = true;
             }
         }
         return held;
@@ -264,7 +290,7 @@ std::optional<std::set<std::int64_t>> eraseRuns(SqliteTool& tool, const KeyedEra
         }
     }
     if (onlyTicked) {
-        if (!tool.executionSQL("delete from " + kind.table).first) return std::nullopt;
+        if (!emptyTable(tool, kind.table)) return std::nullopt;
     } else {
         for (const auto& [first, last] : keys)
             if (!eraseRun->run({first, last})) return std::nullopt;
@@ -297,39 +323,49 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                     const KeyedErase& kind, const RecordKeyFor& keyFor) {
     NodeErase erase(clean, node);
     erase.run(store, [&](SqliteTool& tool) {
-        std::vector<FileInformationPtr> held;
-        std::vector<std::pair<FileInformationPtr, RecordKey>> keyed;
-        for (const FileInformationPtr& record : erase.records()) {
-            if (const std::optional<RecordKey> key = keyFor(record)) {
-                keyed.emplace_back(record, *key);
+        // By position: the key of each record, and whether it has one.
+        std::vector<RecordKey> keyed(erase.count());
+        Held usable(erase.count());
+        bool any = false;
+        for (std::size_t i = 0; i < erase.count(); ++i) {
+            if (const std::optional<RecordKey> key = keyFor(erase.record(i))) {
+                keyed[i] = *key;
+                usable[i] = any = true;
             } else {
-                erase.fail(record, "The record has no usable key");
+                erase.fail(erase.record(i), "The record has no usable key");
             }
         }
-        if (keyed.empty()) return held;
+        // The records whose keys are not among `left` are held; all fail when the erase did not
+        // run through.
+        const auto judge = [&](const std::set<std::int64_t>* left) {
+            Held held(erase.count());
+            for (std::size_t i = 0; i < erase.count(); ++i) {
+                if (!usable[i]) continue;
+                if (left == nullptr) {
+                    erase.fail(erase.record(i), "The store refused the change");
+                } else if (left->count(keyed[i].key) > 0) {
+                    erase.fail(erase.record(i), "The row is still there");
+                } else {
+                    held[i] = true;
+                }
+            }
+            if (left == nullptr) tool.executionSQL("ROLLBACK");
+            return held;
+        };
+        if (!any) return Held();
         if (isRowID(tool, kind.table, kind.column)) {
             std::vector<std::int64_t> keys;
             std::vector<std::int64_t> places;
-            keys.reserve(keyed.size());
-            for (const auto& [record, key] : keyed) {
-                keys.push_back(key.key);
-                if (kind.placesFollow) places.push_back(key.place);
+            for (std::size_t i = 0; i < erase.count(); ++i) {
+                if (!usable[i]) continue;
+                keys.push_back(keyed[i].key);
+                if (kind.placesFollow) places.push_back(keyed[i].place);
             }
             const std::optional<KeyRuns> keyRange = keyRuns(std::move(keys), kMostKeyRuns);
             const std::optional<KeyRuns> placeRange = keyRuns(std::move(places), kMostKeyRuns);
             if (keyRange && placeRange) {
                 const std::optional<std::set<std::int64_t>> left = eraseRuns(tool, kind, *keyRange, *placeRange);
-                for (const auto& [record, key] : keyed) {
-                    if (!left) {
-                        erase.fail(record, "The store refused the change");
-                    } else if (left->count(key.key) > 0) {
-                        erase.fail(record, "The row is still there");
-                    } else {
-                        held.push_back(record);
-                    }
-                }
-                if (!left) tool.executionSQL("ROLLBACK");
-                return held;
+                return judge(left ? &*left : nullptr);
             }
         }
         const std::string rows = "from " + kind.table + " where " + kind.column +
@@ -342,8 +378,9 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
             const auto addPlace =
                 kind.placesFollow ? tool.prepare("insert or ignore into temp.kelvra_places values (?)") : nullptr;
             done = addKey && (!kind.placesFollow || addPlace);
-            for (std::size_t i = 0; done && i < keyed.size(); ++i) {
-                done = addKey->run({keyed[i].second.key}) && (!addPlace || addPlace->run({keyed[i].second.place}));
+            for (std::size_t i = 0; done && i < erase.count(); ++i) {
+                if (usable[i])
+                    done = addKey->run({keyed[i].key}) && (!addPlace || addPlace->run({keyed[i].place}));
             }
         }
         if (done) {
@@ -351,8 +388,8 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                                              "(select 1 from temp.kelvra_ticked where key = " + kind.table + "." +
                                              kind.column + ")");
             const std::optional<std::int64_t> untouched = others ? others->integer({}) : std::nullopt;
-            done = untouched && tool.executionSQL(*untouched == 0 ? "delete from " + kind.table : "delete " + rows)
-                                    .first;
+            done = untouched && (*untouched == 0 ? emptyTable(tool, kind.table)
+                                                 : tool.executionSQL("delete " + rows).first);
         }
         if (done && kind.placesFollow) {
             done = tool.executionSQL("delete from moz_places where id in (select place from temp.kelvra_places) "
@@ -366,17 +403,7 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
             if (const auto key = row.empty() || !row[0] ? std::nullopt : wholeNumber(std::string(*row[0])))
                 left.insert(*key);
         });
-        for (const auto& [record, key] : keyed) {
-            if (!done) {
-                erase.fail(record, "The store refused the change");
-            } else if (left.count(key.key) > 0) {
-                erase.fail(record, "The row is still there");
-            } else {
-                held.push_back(record);
-            }
-        }
-        if (!done) tool.executionSQL("ROLLBACK");
-        return held;
+        return judge(done ? &left : nullptr);
     });
 }
 
