@@ -4,7 +4,8 @@
 // privacy_results tree N   the same passes on QTreeView over QStandardItemModel with N checkable rows.
 // privacy_results clean    scans HOME, ticks everything and cleans it through the clean driver, timed
 //                          from the Clean click (the driver taking the ticked records, "take-ms").
-// Each prints "name<TAB>ms" lines and "stall-ms<TAB>longest gap of a 5 ms timer on the GUI thread".
+// Each prints "name<TAB>ms" lines and "stall-ms<TAB>longest gap of a 5 ms timer on the GUI thread";
+// the clean adds "gui-cpu-ms<TAB>the GUI thread's CPU time from the click to the end".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
@@ -47,12 +49,20 @@ qint64 withStallWatch(const std::function<void()>& work, const std::function<boo
     StallMeter meter;
     meter.start();
     work();
-    // The loop sleeps between events as the application's does: a spinning wait took a core from the work.
-    while (!finished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The loop sleeps between events as the application's does (the overload with a time limit never
+    // sleeps): a spinning wait took a core from the work.
+    while (!finished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return static_cast<qint64>(meter.stop());
 }
 
 double msSince(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+// CPU time of the calling thread: what the GUI thread itself spent, whatever the machine's load.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 bool scan(Done& done) {
     useBuildBundleWhenOutside();
@@ -146,6 +156,7 @@ int runClean() {
     LOG_INFO("privacy_results: clean of everything");
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = threadCpuMs();
     double takeMs = 0;
     // From the Clean click: the ticked records are taken on the GUI thread, then the clean runs.
     const qint64 stall = withStallWatch(
@@ -155,8 +166,10 @@ int runClean() {
             cleaner.startClean();
         },
         [&] { return done.cleaned; });
-    std::printf("clean-ms\t%.1f\ntake-ms\t%.1f\nerased\t%lld\nfailed\t%zu\nstall-ms\t%lld\n", msSince(timer), takeMs,
-                static_cast<long long>(cleaner.cleanedFileCount), cleaner.errorFiles.size(), static_cast<long long>(stall));
+    const double cleanMs = msSince(timer);
+    std::printf("clean-ms\t%.1f\ntake-ms\t%.1f\nerased\t%lld\nfailed\t%zu\nstall-ms\t%lld\ngui-cpu-ms\t%.1f\n", cleanMs,
+                takeMs, static_cast<long long>(cleaner.cleanedFileCount), cleaner.errorFiles.size(),
+                static_cast<long long>(stall), threadCpuMs() - cpuStart);
     return 0;
 }
 
