@@ -48,7 +48,7 @@ COLORS = {
     "LeftSideBackgroundColor": ((242, 244, 248), (38, 40, 46)),
     "CardBackgroundColor": ((246, 247, 250), (44, 46, 52)),
     "ToolKitPanelBackgroundColor": ((249, 250, 252), (40, 42, 48)),
-    "CategoryRowSelectedBackgroundColor": ((230, 239, 254), (44, 61, 92)),
+    "CategoryRowSelectedBackgroundColor": ((46, 124, 246), (44, 61, 92)),
     "DetailRowSelectedBackgroundColor": ((239, 244, 255), (41, 54, 80)),
     "LineViewColor": ((228, 230, 235), (58, 61, 68)),
     "ProcessBarBackgroundColor": ((231, 234, 240), (58, 61, 68)),
