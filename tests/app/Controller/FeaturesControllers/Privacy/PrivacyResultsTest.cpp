@@ -264,6 +264,28 @@ TEST_F(PrivacyResultsTest, ScanTickCleanOnAFixtureHome) {
     const auto keptVisit = visits->childrens[0];
     rightBox(keptVisit)->click();
     ASSERT_TRUE(settled());
+    // The open kind's records stand in the rows under it, each row drawn with its record's title.
+    {
+        auto* outline = doing()->rightOutlineView.data();
+        const int kindRow = outline->rowForItem(DetailInfoDD::itemOf(visits));
+        ASSERT_GE(kindRow, 0);
+        outline->scrollRowToVisible(kindRow + 2);
+        outline->scrollRowToVisible(kindRow);
+        const QImage open = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),
+                                             QStringLiteral("PrivacyDoingViewController-Light-open"));
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, visits->childrens.size()); ++i) {
+            const int row = kindRow + 1 + static_cast<int>(i);
+            EXPECT_EQ(outline->itemAtRow(row), DetailInfoDD::itemOf(visits->childrens[i]));
+            EXPECT_EQ(outline->levelForRow(row), 1);
+            auto* cell = qobject_cast<DetailInfoCellView*>(outline->view(0, row, false));
+            ASSERT_TRUE(cell && cell->nameLabel);
+            EXPECT_EQ(cell->nameLabel->stringValue(), LocalizationInfo::valueOf(QString::fromStdString(visits->childrens[i]->title)));
+            const qreal scale = open.devicePixelRatio();
+            const QRect label(cell->nameLabel->mapTo(container_->view(), QPoint(0, 0)), cell->nameLabel->size());
+            const QRect pixels(QPoint(qRound(label.x() * scale), qRound(label.y() * scale)), label.size() * scale);
+            EXPECT_FALSE(screengrab::isOneFlatColour(open.copy(pixels))) << "row " << row << " draws no title";
+        }
+    }
     std::int64_t ticked = 0;
     for (const auto& category : {chrome, firefox}) {
         for (const auto& kind : category->childrens) {
