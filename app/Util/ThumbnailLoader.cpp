@@ -3,6 +3,7 @@
 #include "kit/ImageView.h"
 #include "platform/dispatch/Dispatch.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,10 @@ ThumbnailLoader& ThumbnailLoader::shared() {
 }
 
 ThumbnailLoader::ThumbnailLoader(std::int64_t cacheBytes) : limit_(cacheBytes) {}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    delete starter_;  // with it goes a start event still waiting
+}
 
 std::function<void()>& ThumbnailLoader::decodeHook() {
     static std::function<void()> hook;
@@ -66,12 +71,67 @@ QImage ThumbnailLoader::decode(const QString& path, const QSize& box) {
     return image.isNull() ? QImage() : image;
 }
 
+namespace {
+
+// Receives the loader's start event on the GUI thread.
+class StartEvents : public QObject {
+public:
+    explicit StartEvents(std::function<void()> run) : run_(std::move(run)) {}
+
+    static constexpr QEvent::Type kStart = QEvent::User;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != kStart) return QObject::event(event);
+        run_();
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
+}  // namespace
+
 ThumbnailLoader::TicketPtr ThumbnailLoader::request(const QString& path, const QSize& box,
                                                     std::function<void(const QImage&)> done) {
     auto ticket = std::make_shared<Ticket>();
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        start({ticket, path, box, std::move(done)});
+        return ticket;
+    }
+    std::lock_guard lock(pendingMutex_);
+    pending_.push_back({ticket, path, box, std::move(done)});
+    if (!startPosted_) {
+        startPosted_ = true;
+        if (!starter_) {
+            starter_ = new StartEvents([this] { startPending(); });
+            starter_->moveToThread(app->thread());
+        }
+        // Low priority: it comes after the paint the caller's changes asked for.
+        QCoreApplication::postEvent(starter_, new QEvent(StartEvents::kStart), Qt::LowEventPriority);
+    }
+    return ticket;
+}
+
+void ThumbnailLoader::startPending() {
+    std::vector<Pending> batch;
+    {
+        std::lock_guard lock(pendingMutex_);
+        batch.swap(pending_);
+        startPosted_ = false;
+    }
+    for (Pending& request : batch) {
+        if (!request.ticket->isCancelled()) start(std::move(request));
+    }
+}
+
+void ThumbnailLoader::start(Pending request) {
     // The cache key reads the file's metadata, so even a cached picture is looked up off the GUI thread.
     platform::dispatch::globalQueue(platform::dispatch::QoS::UserInitiated)
-        ->async([this, ticket, path, box, done = std::move(done)]() mutable {
+        ->async([this, ticket = std::move(request.ticket), path = std::move(request.path), box = request.box,
+                 done = std::move(request.done)]() mutable {
             if (ticket->isCancelled()) return;
             const QString key = keyFor(path, box);
             QImage image;
@@ -83,7 +143,6 @@ ThumbnailLoader::TicketPtr ThumbnailLoader::request(const QString& path, const Q
                 if (!ticket->isCancelled()) done(image);
             });
         });
-    return ticket;
 }
 
 QPixmap ThumbnailLoader::placeholder(const QSize& size, qreal devicePixelRatio) {

@@ -12,6 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
+
+class QObject;
 
 namespace kit {
 class ImageView;
@@ -39,10 +42,16 @@ public:
     static ThumbnailLoader& shared();
 
     explicit ThumbnailLoader(std::int64_t cacheBytes = 64LL * 1024 * 1024);
+    ~ThumbnailLoader();
+    ThumbnailLoader(const ThumbnailLoader&) = delete;
+    ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
 
     // The picture at `path` fitted into `box` (device pixels); `done` runs on the main queue with the
     // picture, or a null image when the file is no readable picture. A cached picture still comes
-    // through the main queue, never inside this call.
+    // through the main queue, never inside this call. Requests start together, from one low-priority
+    // event of the GUI thread (after the paints its current work asked for): the decoding threads do
+    // not take the GUI thread's processor while it builds and paints a screen, and a request
+    // cancelled before then never starts.
     TicketPtr request(const QString& path, const QSize& box, std::function<void(const QImage&)> done);
 
     // Shows the picture at `path` in `view`, fitted into its bounds at its device pixel ratio, through the
@@ -70,7 +79,15 @@ private:
         QString key;
         QImage image;
     };
+    struct Pending {
+        TicketPtr ticket;
+        QString path;
+        QSize box;
+        std::function<void(const QImage&)> done;
+    };
     static QString keyFor(const QString& path, const QSize& box);
+    void startPending();
+    void start(Pending request);
     bool lookup(const QString& key, QImage& image);
     void insert(const QString& key, const QImage& image);
 
@@ -79,4 +96,8 @@ private:
     std::list<Entry> lru_;  // most recent first
     std::unordered_map<QString, std::list<Entry>::iterator> index_;
     std::int64_t bytes_ = 0;
+    std::mutex pendingMutex_;
+    std::vector<Pending> pending_;
+    bool startPosted_ = false;
+    QObject* starter_ = nullptr;  // on the GUI thread: receives the start event
 };

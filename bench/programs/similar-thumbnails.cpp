@@ -8,7 +8,8 @@
 //                                       painted and prints seconds, the longest GUI stall and peak memory
 //   similar-thumbnails --reload N       N groups of 3 pictures: reviewReload() to the painted screen
 //                                       against the same rows in a QTreeView over a QStandardItemModel,
-//                                       both warmed first, five rounds in alternating order, medians
+//                                       both warmed first, five rounds (ROUNDS=n for more) in alternating
+//                                       order, medians
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/SimilarImage/SimilarImageDoingViewController.h"
 #include "Data&DD/PhotoCollectionInfoDD.h"
@@ -231,7 +232,7 @@ int reload(int count) {
     const auto groups = makeGroups(count);
     reloadOurs(makeGroups(3));
     reloadTree(makeGroups(3));
-    constexpr int kRounds = 5;
+    const int kRounds = std::getenv("ROUNDS") ? std::atoi(std::getenv("ROUNDS")) : 5;
     std::vector<double> oursWall, oursCpu, oursStall, treeWall, treeCpu;
     for (int round = 0; round < kRounds; ++round) {
         Timing ours;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -135,14 +136,20 @@ TEST_F(ThumbnailLoaderTest, CacheStaysWithinItsBoundAndACancelledRequestNeverDec
     }
     EXPECT_GT(loader.cacheBytes(), 0);
 
-    int decodes = 0;
+    // Requests start from the GUI thread's event loop: one cancelled in the same turn never decodes,
+    // while the one beside it does.
+    std::atomic<int> decodes{0};
     ThumbnailLoader::decodeHook() = [&] { ++decodes; };
     loader.clearCache();
     bool called = false;
+    bool otherDone = false;
     auto ticket = loader.request(paths[0], {150, 150}, [&](const QImage&) { called = true; });
+    loader.request(paths[1], {150, 150}, [&](const QImage&) { otherDone = true; });
     ticket->cancel();
+    ASSERT_TRUE(pumpUntil([&] { return otherDone; }));
     pumpUntil([] { return false; }, 200);
     EXPECT_FALSE(called);
+    EXPECT_EQ(decodes.load(), 1);
 }
 
 TEST_F(ThumbnailLoaderTest, AReusedItemNeverShowsTheEarlierPicture) {
