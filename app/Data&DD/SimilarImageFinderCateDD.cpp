@@ -94,7 +94,8 @@ void SimilarImageFinderCateDD::setCellView(CategoryInfoCellView* cell, const kel
     }
     if (cell->categorySize) cell->categorySize->show();
     cell->normalBackGroundColor = QStringLiteral("ToolKitPanelBackgroundColor");
-    cell->setSize(QString::fromStdString(Util::convertToString(info->size)));
+    // The text alone: changeStatus below styles both texts for the row's state.
+    if (cell->categorySize) cell->categorySize->setStringValue(QString::fromStdString(Util::convertToString(info->size)));
     if (!info->childrens.empty() && info->childrens.front() && cell->categoryIcon) {
         // Decoded off the GUI thread; the placeholder shows until then.
         ThumbnailLoader::showIn(cell->categoryIcon, QString::fromStdString(info->childrens.front()->url.path()));

@@ -13,6 +13,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 ThumbnailLoader& ThumbnailLoader::shared() {
     static auto* instance = new ThumbnailLoader();
@@ -146,6 +148,16 @@ void ThumbnailLoader::start(Pending request) {
 }
 
 QPixmap ThumbnailLoader::placeholder(const QSize& size, qreal devicePixelRatio) {
+    // Drawn once per size: every row and item of a screen shows the same few (pixmaps are shared, and
+    // live on the GUI thread only).
+    static auto& drawn = *new std::map<std::tuple<int, int, qreal>, QPixmap>();
+    const auto key = std::make_tuple(size.width(), size.height(), devicePixelRatio);
+    if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+    if (drawn.size() >= 16) drawn.clear();
+    return drawn[key] = drawPlaceholder(size, devicePixelRatio);
+}
+
+QPixmap ThumbnailLoader::drawPlaceholder(const QSize& size, qreal devicePixelRatio) {
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);

@@ -86,6 +86,7 @@ private:
         std::function<void(const QImage&)> done;
     };
     static QString keyFor(const QString& path, const QSize& box);
+    static QPixmap drawPlaceholder(const QSize& size, qreal devicePixelRatio);
     void startPending();
     void start(Pending request);
     bool lookup(const QString& key, QImage& image);

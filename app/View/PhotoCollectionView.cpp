@@ -59,12 +59,13 @@ void PhotoCollectionView::loadView() {
 void PhotoCollectionView::viewWillAppear() {
     kit::CollectionViewItem::viewWillAppear();
     // The rounded, lightly shaded card, painted by the view's layer: a style sheet here would send the
-    // item and every label in it through the style-sheet style when made and polished. The check mark
-    // built its layers when the item was made; building them again at each appearance would pile up
-    // empty inner views.
+    // item and every label in it through the style-sheet style when made and polished. Not masked to
+    // its bounds: the layer paints nothing but the rounded background itself (the picture, texts and
+    // mark are child widgets a mask does not reach), and a rounded clip path costs every paint. The
+    // check mark built its layers when the item was made; building them again at each appearance
+    // would pile up empty inner views.
     if (const auto layer = kit::ensureLayer(view())) {
         layer->setCornerRadius(4);
-        layer->setMasksToBounds(true);
         layer->setBackgroundColor(QColor(0, 0, 0, 26));
     }
 }
