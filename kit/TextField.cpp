@@ -130,6 +130,8 @@ TextField::TextField(const QString& text, QWidget* parent) : TextField(parent) {
     setStringValue(text);
 }
 
+TextField::~TextField() = default;
+
 AttributedString TextField::withOwnAttributes(const QString& text) const {
     TextAttributes attributes;
     attributes.font = font();
@@ -200,6 +202,7 @@ void TextField::setEditable(bool editable) {
         editor_->setFrame(bordered_);
         connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
             value_ = withOwnAttributes(text);
+            forgetLayout();
             emit textDidChange(text);
         });
         connect(editor_, &QLineEdit::returnPressed, this, &TextField::action);
@@ -226,6 +229,7 @@ void TextField::setEditingColors(const QColor& text, const QColor& selectionBack
     selectionBackground_ = selectionBackground;
     selectedTextColor_ = readableColor(text, selectionBackground);
     applyEditorPalette();
+    forgetLayout();
     update();
 }
 
@@ -250,7 +254,13 @@ bool TextField::isTruncated() const {
     const bool wraps = !singleLine_ && (lineBreakMode_ == LineBreakMode::WordWrapping ||
                                         lineBreakMode_ == LineBreakMode::CharWrapping);
     if (wraps || lineBreakMode_ == LineBreakMode::Clipping) return false;
-    return attributedStringWidth(value_, font()) > availableWidth();
+    // Hidden fields get their resize events only when shown: the width is compared, not followed.
+    const qreal width = availableWidth();
+    if (!truncated_ || truncatedAt_ != width) {
+        truncated_ = attributedStringWidth(value_, font()) > width;
+        truncatedAt_ = width;
+    }
+    return *truncated_;
 }
 
 AttributedString TextField::displayedString() const {
@@ -268,7 +278,13 @@ QSize TextField::minimumSizeHint() const {
     return {2 * kHorizontalInset, fontMetrics().height() + 4};
 }
 
+void TextField::forgetLayout() {
+    truncated_.reset();
+    layout_.reset();
+}
+
 void TextField::refresh() {
+    forgetLayout();
     if (editor_) {
         if (editor_->text() != value_.string()) editor_->setText(value_.string());
         editor_->setFont(font());
@@ -283,6 +299,12 @@ void TextField::refresh() {
 void TextField::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (editor_) editor_->setGeometry(rect());
+}
+
+void TextField::changeEvent(QEvent* event) {
+    // setFont() straight on the widget, or a font handed down from its parent.
+    if (event->type() == QEvent::FontChange) forgetLayout();
+    QWidget::changeEvent(event);
 }
 
 bool TextField::event(QEvent* event) {
@@ -301,41 +323,43 @@ bool TextField::event(QEvent* event) {
 
 void TextField::paintEvent(QPaintEvent*) {
     if (editable_ && editor_ && editor_->isVisible()) return;
-    AttributedString shown = value_.isEmpty() ? placeholder_ : displayedString();
-    if (shown.isEmpty()) return;
-    QColor baseColor = textColor_;
-    if (value_.isEmpty()) baseColor = palette().color(QPalette::PlaceholderText);
-
     const bool wraps = !singleLine_ && (lineBreakMode_ == LineBreakMode::WordWrapping ||
                                         lineBreakMode_ == LineBreakMode::CharWrapping);
-    // A text layout takes '\n' for a mere space; a wrapping field starts a new line there, as the
-    // target platform's labels do. Same length, so the formats still line up.
-    QString laidOut = shown.string();
-    if (wraps) laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, font());
-    layout.setFormats(textLayoutFormats(shown));
-    QTextOption option;
-    const TextAlignment alignment = shown.paragraphStyle() ? shown.paragraphStyle()->alignment : alignment_;
-    option.setAlignment(toQtAlignment(alignment));
-    option.setWrapMode(!wraps                                          ? QTextOption::NoWrap
-                       : lineBreakMode_ == LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
-                                                                       : QTextOption::WordWrap);
-    layout.setTextOption(option);
+    // The height only moves the laid-out lines; another width lays them out anew.
     const qreal lineWidth = availableWidth();
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+    if (layout_ && layoutWidth_ != lineWidth) layout_.reset();
+    if (!layout_) {
+        const AttributedString shown = value_.isEmpty() ? placeholder_ : displayedString();
+        if (shown.isEmpty()) return;
+        // A text layout takes '\n' for a mere space; a wrapping field starts a new line there, as the
+        // target platform's labels do. Same length, so the formats still line up.
+        QString laidOut = shown.string();
+        if (wraps) laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout_ = std::make_unique<QTextLayout>(laidOut, font());
+        layout_->setFormats(textLayoutFormats(shown));
+        QTextOption option;
+        const TextAlignment alignment = shown.paragraphStyle() ? shown.paragraphStyle()->alignment : alignment_;
+        option.setAlignment(toQtAlignment(alignment));
+        option.setWrapMode(!wraps                                          ? QTextOption::NoWrap
+                           : lineBreakMode_ == LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
+                                                                           : QTextOption::WordWrap);
+        layout_->setTextOption(option);
+        layoutWidth_ = lineWidth;
+        layoutHeight_ = 0;
+        layout_->beginLayout();
+        for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+            line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(0, layoutHeight_));
+            layoutHeight_ += line.height();
+        }
+        layout_->endLayout();
     }
-    layout.endLayout();
 
     QPainter painter(this);
     painter.setClipRect(rect());
-    painter.setPen(baseColor);
-    const qreal top = wraps ? 0 : (this->height() - height) / 2;
-    layout.draw(&painter, QPointF(kHorizontalInset, top));
+    painter.setPen(value_.isEmpty() ? palette().color(QPalette::PlaceholderText) : textColor_);
+    const qreal top = wraps ? 0 : (this->height() - layoutHeight_) / 2;
+    layout_->draw(&painter, QPointF(kHorizontalInset, top));
 }
 
 }  // namespace kit

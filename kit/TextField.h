@@ -7,7 +7,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class QLineEdit;
+class QTextLayout;
 
 namespace kit {
 
@@ -38,6 +42,7 @@ class TextField : public QWidget {
 public:
     explicit TextField(QWidget* parent = nullptr);
     explicit TextField(const QString& text, QWidget* parent = nullptr);
+    ~TextField() override;
 
     QString stringValue() const { return value_.string(); }
     // Keeps the field's own font, colour and alignment; attributes of an earlier value are dropped.
@@ -91,12 +96,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     AttributedString withOwnAttributes(const QString& text) const;
     qreal availableWidth() const;
     void refresh();
+    void forgetLayout();
     void applyEditorPalette();
 
     AttributedString value_;
@@ -111,6 +118,14 @@ private:
     QColor selectedTextColor_;
     QColor selectionBackground_;
     QLineEdit* editor_ = nullptr;
+    // What the last paint laid out (and whether the value is cut off), kept until the text, its font,
+    // colour or alignment or the modes change, or the width differs: shaping text costs more than
+    // drawing it, and lists paint the same rows again and again.
+    mutable std::optional<bool> truncated_;
+    mutable qreal truncatedAt_ = 0;  // the available width truncated_ holds for
+    std::unique_ptr<QTextLayout> layout_;
+    qreal layoutWidth_ = 0;
+    qreal layoutHeight_ = 0;
 };
 
 // WCAG contrast ratio of two opaque colours, from 1 (same) to 21 (black on white).

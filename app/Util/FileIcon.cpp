@@ -7,6 +7,8 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 bool isDirectory(const QString& path) {
@@ -52,7 +54,7 @@ QString FileIcon::themeName(const std::string& icon, const std::string& path) {
     return QStringLiteral("text-x-generic");
 }
 
-kit::Image FileIcon::resolve(const std::string& icon, const std::string& path) {
+kit::Image FileIcon::resolve(const std::string& icon, const std::string& path, int drawnSize) {
     const QString name = QString::fromStdString(icon);
     if (!name.isEmpty()) {
         const kit::Image bundled = kit::Image::named(name);
@@ -64,5 +66,12 @@ kit::Image FileIcon::resolve(const std::string& icon, const std::string& path) {
     const QString theme = themeName(icon, path);
     const QIcon themed = QIcon::fromTheme(theme);
     if (themed.isNull()) return {};
-    return kit::Image::fromPixmap(themed.pixmap(64, 64), theme);
+    // Asked for a size it lacks, the theme hands over its nearest file, often a 512-pixel one.
+    int size = 0;
+    for (const QSize& available : themed.availableSizes()) {
+        const int side = std::max(available.width(), available.height());
+        if (side >= drawnSize && (size == 0 || side < size)) size = side;
+    }
+    if (size == 0) size = drawnSize;  // a scalable icon, or none as large: the largest is not enlarged
+    return kit::Image::fromPixmap(themed.pixmap(size, size), theme);
 }

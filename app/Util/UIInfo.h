@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,11 +26,19 @@ using StyleTable = std::map<QString, MyUI>;
 // chosen by `mode` ("Dark" picks the dark twin "<key>Dark" where the table has one).
 //
 // The parsed table is kept and read again only when the file's identity, size or modification time
-// changes, so a lookup costs one stat instead of a parse while an edited file still takes effect at
-// the next lookup. All members may be called from any thread.
+// changes. The file is looked at no more than once per `recheckInterval` (and at once when the main
+// bundle is pointed elsewhere), so the many lookups of one redraw cost no file system call while an
+// edited file still takes effect within that interval. A missing or broken table is looked for at
+// every lookup. All members may be called from any thread.
 class UIInfo {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kRecheckInterval{500};
+
     static UIInfo& defaults();
+
+    // Tests move the clock instead of waiting out the interval; an empty clock restores the real one.
+    void setClockForTesting(Clock clock);
 
     QString mode() const;
     void setMode(const QString& mode);
@@ -58,6 +69,9 @@ private:
     QString mode_ = QStringLiteral("Light");
     std::string cachedPath_;
     std::string cachedStamp_;
+    std::uint64_t cachedBundleGeneration_ = 0;
+    std::chrono::steady_clock::time_point checkedAt_;
+    Clock clock_;
     std::shared_ptr<const StyleTable> cachedTable_;
     std::string lastError_;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <mutex>
 #include <string>
@@ -64,6 +65,7 @@ std::string overrideRoot;
 std::optional<Bundle> overrideMain;  // read from overrideRoot
 std::string overrideStamp;           // of its Info.plist when read
 std::optional<Bundle> detectedMain;
+std::atomic<std::uint64_t> mainGeneration{0};
 
 }  // namespace
 
@@ -96,7 +98,10 @@ void Bundle::setMainBundleRootForTesting(const std::string& root) {
     std::lock_guard lock(mainMutex);
     overrideRoot = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
     overrideMain.reset();
+    ++mainGeneration;
 }
+
+std::uint64_t Bundle::mainRootGeneration() { return mainGeneration.load(); }
 
 const std::string& Bundle::bundlePath() const { return state_->root; }
 std::string Bundle::contentsPath() const { return state_->root + "/Contents"; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ public:
     static Bundle main();
     // Points main() at another bundle root; the empty text restores detection.
     static void setMainBundleRootForTesting(const std::string& root);
+    // Changes whenever main() is pointed at another root, so readers that keep what they read from
+    // the main bundle know when to look again.
+    static std::uint64_t mainRootGeneration();
 
     const std::string& bundlePath() const;
     std::string contentsPath() const;

@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <functional>
+
 using kit::AttributedString;
 using kit::LineBreakMode;
 using kit::TextAttributes;
@@ -144,4 +146,64 @@ TEST(TextField, EditingReportsTextAndKeepsSelectionReadable) {
     // A light text colour already stands out and is kept.
     field.setEditingColors(QColor(236, 238, 242), QColor(Qt::black));
     EXPECT_EQ(field.selectedTextColor(), QColor(236, 238, 242));
+}
+
+TEST(TextField, APaintedFieldDrawsItsChangesAsAFreshFieldWould) {
+    // Each change lands on a field that has already laid out and painted its text; it must draw
+    // exactly what a field made in the final state draws.
+    const QString longName = QStringLiteral("a-very-long-file-name-that-does-not-fit.tar.gz");
+    const auto setUp = [&](TextField& field) {
+        field.setTextFont(testFont());
+        field.setTextColor(Qt::black);
+        field.setLineBreakMode(LineBreakMode::TruncatingMiddle);
+        field.setStringValue(longName);
+        field.resize(400, 24);
+    };
+    QFont bold = testFont();
+    bold.setBold(true);
+    AttributedString styled(QStringLiteral("styled"));
+    styled.addAttributes(TextAttributes{QColor(Qt::red), std::nullopt, std::nullopt}, 0, 3);
+    struct Case {
+        const char* name;
+        std::function<void(TextField&)> change;
+    };
+    const std::vector<Case> cases{
+        {"text", [](TextField& f) { f.setStringValue(QStringLiteral("short.txt")); }},
+        {"attributed-text", [&](TextField& f) { f.setAttributedStringValue(styled); }},
+        {"font", [&](TextField& f) { f.setTextFont(bold); }},
+        {"widget-font", [&](TextField& f) {
+             // Runs without a font of their own take the widget's.
+             f.setAttributedStringValue(AttributedString(longName));
+             (void)f.grab();
+             f.setFont(bold);
+         }},
+        {"colour", [](TextField& f) { f.setTextColor(Qt::blue); }},
+        {"narrower", [](TextField& f) { f.resize(120, 24); }},
+        {"taller", [](TextField& f) { f.resize(400, 60); }},
+        {"alignment", [](TextField& f) { f.setAlignment(kit::TextAlignment::Right); }},
+        {"line-break", [](TextField& f) {
+             f.resize(120, 24);
+             f.setLineBreakMode(LineBreakMode::TruncatingHead);
+         }},
+        {"emptied", [](TextField& f) {
+             f.setPlaceholderString(QStringLiteral("Search"));
+             f.setStringValue(QString());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField painted;
+        setUp(painted);
+        const QImage before = painted.grab().toImage();
+        c.change(painted);
+        const QImage after = screengrab::grab(painted, QStringLiteral("kit"), QStringLiteral("textfield-changed-") + c.name);
+        TextField fresh;
+        setUp(fresh);
+        c.change(fresh);
+        const QImage expected = fresh.grab().toImage();
+        ASSERT_FALSE(after.isNull());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, expected);
+        EXPECT_FALSE(screengrab::isOneFlatColour(after));
+    }
 }

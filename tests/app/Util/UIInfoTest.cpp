@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 using Dict = platform::foundation::PropertyList::Dictionary;
@@ -18,6 +20,10 @@ protected:
     void SetUp() override {
         BundleFixture::SetUp();
         UIInfo::defaults().setMode("Light");
+    }
+    void TearDown() override {
+        UIInfo::defaults().setClockForTesting({});
+        BundleFixture::TearDown();
     }
     UIInfo& info() { return UIInfo::defaults(); }
 };
@@ -111,13 +117,34 @@ TEST_F(UIInfoTest, MissingOrBrokenTableGivesDefaultRecords) {
     EXPECT_TRUE(info().AllUIs()->empty());
 }
 
-TEST_F(UIInfoTest, AnEditedTableTakesEffectAtTheNextLookup) {
+TEST_F(UIInfoTest, AnEditedTableTakesEffectOnceTheFileIsLookedAtAgain) {
+    auto now = std::chrono::steady_clock::now();
+    info().setClockForTesting([&now] { return now; });
+    const auto red = [this] { return info().nsMyUI("Key").red; };
     writeTable(PL(Dict{{"Key", PL(Dict{{"red", PL(1)}})}}));
-    EXPECT_EQ(info().nsMyUI("Key").red, 1);
+    EXPECT_EQ(red(), 1);
     writeTable(PL(Dict{{"Key", PL(Dict{{"red", PL(2)}})}}));
-    EXPECT_EQ(info().nsMyUI("Key").red, 2);
+    now += UIInfo::kRecheckInterval / 2;
+    EXPECT_EQ(red(), 1);  // looked at less than an interval ago
+    now += UIInfo::kRecheckInterval / 2;
+    EXPECT_EQ(red(), 2);
     std::filesystem::remove(tablePath());
-    EXPECT_EQ(info().nsMyUI("Key").red, 0);
+    now += UIInfo::kRecheckInterval;
+    EXPECT_EQ(red(), 0);
+    // A missing table is looked for at every lookup: one written now counts at once.
+    writeTable(PL(Dict{{"Key", PL(Dict{{"red", PL(3)}})}}));
+    EXPECT_EQ(red(), 3);
+
+    // Another main bundle counts at once too, its table included.
+    const std::string other = (temp_.path() / "Other.app").string();
+    std::filesystem::create_directories(other + "/Contents/Resources");
+    ASSERT_TRUE(PL(Dict{{"File Name", PL("Other")}}).writeFile(other + "/Contents/Info.plist", PL::Format::Xml));
+    ASSERT_TRUE(PL(Dict{{"Key", PL(Dict{{"red", PL(4)}})}})
+                    .writeFile(other + "/Contents/Resources/OtherUI.plist", PL::Format::Xml));
+    platform::foundation::Bundle::setMainBundleRootForTesting(other);
+    EXPECT_EQ(red(), 4);
+    platform::foundation::Bundle::setMainBundleRootForTesting(root());
+    EXPECT_EQ(red(), 3);
 }
 
 TEST_F(UIInfoTest, CombinedRecordTakesFontAndColourFromTwoKeysWithoutGradient) {
