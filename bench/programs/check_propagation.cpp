@@ -27,6 +27,7 @@
 #include "WaitExposed.h"
 #include "kit/OutlineView.h"
 #include "platform/dispatch/Dispatch.h"
+#include "EventWait.h"
 
 using kelvra::FileInformation;
 using kelvra::FileInformationPtr;
@@ -130,7 +131,7 @@ int runKit() {
             outline.viewport()->repaint();
             done = true;
         });
-        while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitInEventLoop([&] { return done; });
         return static_cast<double>(timer.nsecsElapsed()) / 1e6;
     };
     StallMeter meter;
@@ -251,7 +252,7 @@ int runLists() {
             outline.viewport()->repaint();
             done = true;
         });
-        while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitInEventLoop([&] { return done; });
         return static_cast<double>(passTimer.nsecsElapsed()) / 1e6;
     };
     const double tick = pass(1);

@@ -29,6 +29,7 @@
 #include "WaitExposed.h"
 #include "kit/MainQueuePump.h"
 #include "kit/TextField.h"
+#include "EventWait.h"
 
 using kelvra::FileInformationPtr;
 
@@ -110,7 +111,7 @@ Step measure(const std::function<void()>& run) {
 }
 
 void pumpUntil(const std::function<bool()>& done) {
-    while (!done()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitInEventLoop(done);
 }
 
 int runKit(int copies, int groups) {

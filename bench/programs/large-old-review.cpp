@@ -32,6 +32,7 @@
 #include "WaitExposed.h"
 #include "kit/MainQueuePump.h"
 #include "platform/foundation/Bundle.h"
+#include "EventWait.h"
 
 using kelvra::FileInformationPtr;
 
@@ -95,9 +96,9 @@ int runKit(int files) {
     QElapsedTimer timer;
     timer.start();
     screen.reviewReload();
-    while (!(screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty()) || screen.listLoader.isLoading()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    waitInEventLoop([&] {
+        return screen.detailInfoDD && !screen.detailInfoDD->filteredData.empty() && !screen.listLoader.isLoading();
+    });
     view->repaint();
     const double reload = elapsed(timer);
 

@@ -13,6 +13,7 @@
 #include "Service/ScanService/LargeOldFilesScanService.h"
 #include "kit/MainQueuePump.h"
 #include "platform/foundation/Bundle.h"
+#include "EventWait.h"
 
 #include <filesystem>
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     auto& driver = LargeOldFilesScanService::shared();
     driver.setScanDelegate(&waiter);
     driver.start();
-    while (!waiter.finished) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    waitInEventLoop([&] { return waiter.finished; });
     const auto all = driver.alllCategoryInformation;
     if (waiter.interrupted || !all) {
         std::fprintf(stderr, "large-old-scan: the scan ended without a result\n");

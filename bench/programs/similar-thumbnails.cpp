@@ -21,6 +21,7 @@
 #include "View/PhotoCollectionView.h"
 #include "engine/core/CategoryInformation.h"
 #include "kit/MainQueuePump.h"
+#include "EventWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ double threadCpuMs() {
 }
 
 void pumpUntil(const std::function<bool()>& done) {
-    while (!done()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitInEventLoop(done);
 }
 
 kelvra::FileInformationPtr record(const std::string& path, std::int64_t state) {

@@ -32,6 +32,7 @@
 #include "kit/MainQueuePump.h"
 #include "kit/TableView.h"
 #include "platform/foundation/Bundle.h"
+#include "EventWait.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     Waiter waiter;
     SystemJunkScanService::shared().setScanDelegate(&waiter);
     SystemJunkScanService::shared().start();
-    while (!waiter.finished) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitInEventLoop([&] { return waiter.finished; });
     if (!largestCategory() || largestCategory()->childrens.empty()) {
         std::fprintf(stderr, "system-junk-screen: the scan found nothing under HOME\n");
         return 1;

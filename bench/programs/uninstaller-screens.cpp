@@ -32,6 +32,7 @@
 #include "kit/MainQueuePump.h"
 #include "kit/TableView.h"
 #include "platform/foundation/Bundle.h"
+#include "EventWait.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::pair<double, double> scan(UninstallerScanService& driver) {
     QElapsedTimer timer;
     timer.start();
     driver.start();
-    while (!waiter.done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    waitInEventLoop([&] { return waiter.done; });
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     driver.setScanDelegate(nullptr);
     return {ms, meter.stop()};
@@ -110,13 +111,13 @@ int runKit(UninstallerScanService& driver) {
     doing->reviewReload();
     doing->categorySelectAction(0);  // sorted by size, largest first
     // The tick comes once the chosen application's items are listed, as a user would see them first.
-    while (doing->isListLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    waitInEventLoop([&] { return !doing->isListLoading(); });
     auto* cell = qobject_cast<CategoryInfoCellView*>(doing->leftTableView->view(0, 0, true));
     if (!cell) return 1;
     doing->categoryCheckAction(cell->checkButton);
-    while (doing->pendingCheckWrites() > 0 || !cell->checkButton->isEnabled() || doing->isListLoading()) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+    waitInEventLoop([&] {
+        return doing->pendingCheckWrites() == 0 && cell->checkButton->isEnabled() && !doing->isListLoading();
+    });
     container.view()->repaint();
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::printf("mode=kit\nload_tick_ms=%.2f\nstall_ms=%.2f\nrows=%zu\n", ms, meter.stop(),
