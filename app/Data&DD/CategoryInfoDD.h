@@ -44,10 +44,11 @@ public:
     bool shouldSelectRow(kit::TableView& tableView, int row) override;
     kit::TableRowView* rowViewForRow(kit::TableView& tableView, int row) override;
 
-protected:
     // The spinner, hidden size, dimmed and disabled cell of a category still loading.
     static void showLoading(CategoryInfoCellView* cell);
-    // The spinner stopped and the size shown.
+    // The spinner stopped and the size shown (also for lists of other sources that reuse the cell).
     static void showLoaded(CategoryInfoCellView* cell);
+
+protected:
     static QString byteCount(std::int64_t size);
 };

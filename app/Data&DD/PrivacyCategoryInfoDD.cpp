@@ -18,14 +18,7 @@ void PrivacyCategoryInfoDD::setCellView(CategoryInfoCellView* cell, const QVCate
     const bool selected = row == currentIndex;
     kit::ensureLayer(cell->backgroundView);
     cell->isNoImage = false;
-    cell->isProcessing = false;
-    if (cell->spinningIcon) {
-        cell->spinningIcon->stopAnimation();
-        cell->spinningIcon->hide();
-    }
-    if (cell->categorySize) {
-        cell->categorySize->show();
-    }
+    showLoaded(cell);
     if (category->size == 0) {
         cell->setAlphaValue(0.4);
         cell->isEnabled = false;

@@ -1,5 +1,6 @@
 #include "Data&DD/SimilarImageFinderCateDD.h"
 
+#include "Data&DD/CategoryInfoDD.h"
 #include "Data&DD/ListOrder.h"
 #include "Util/Util.h"
 #include "View/CustomHighlineRowView.h"
@@ -87,12 +88,7 @@ void SimilarImageFinderCateDD::setCellView(CategoryInfoCellView* cell, const kel
     const bool chosen = row == currentIndex;
     kit::ensureLayer(cell->backgroundView);
     cell->isNoImage = false;
-    cell->isProcessing = false;
-    if (cell->spinningIcon) {
-        cell->spinningIcon->stopAnimation();
-        cell->spinningIcon->hide();
-    }
-    if (cell->categorySize) cell->categorySize->show();
+    CategoryInfoDD::showLoaded(cell);
     cell->normalBackGroundColor = QStringLiteral("ToolKitPanelBackgroundColor");
     // The text alone: changeStatus below styles both texts for the row's state.
     if (cell->categorySize) cell->categorySize->setStringValue(QString::fromStdString(Util::convertToString(info->size)));
