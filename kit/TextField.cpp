@@ -62,6 +62,21 @@ QString plainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+// Same text, fonts and paragraph styles run by run: only colours differ, so the width is the same.
+bool sameWidth(const AttributedString& a, const AttributedString& b) {
+    if (a.string() != b.string() || a.runs().size() != b.runs().size()) return false;
+    for (qsizetype i = 0; i < a.runs().size(); ++i) {
+        const auto& x = a.runs()[i];
+        const auto& y = b.runs()[i];
+        if (x.location != y.location || x.length != y.length || x.attributes.font != y.attributes.font) return false;
+        const auto& p = x.attributes.paragraphStyle;
+        const auto& q = y.attributes.paragraphStyle;
+        if (p.has_value() != q.has_value()) return false;
+        if (p && (p->alignment != q->alignment || p->tailIndent != q->tailIndent)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 qreal attributedStringWidth(const AttributedString& text, const QFont& baseFont) {
@@ -148,9 +163,14 @@ void TextField::setStringValue(const QString& text) {
 }
 
 void TextField::setAttributedStringValue(const AttributedString& value) {
+    // Restyling with the very same text and attributes (a row chosen again) keeps the laid-out text.
+    if (value == value_ && (!editor_ || editor_->text() == value_.string())) return;
+    // A new colour (a row chosen or left) is laid out again, but its width need not be measured again.
+    const auto truncated = sameWidth(value, value_) ? truncated_ : std::nullopt;
     value_ = value;
     setAccessibleName(value_.string());
     refresh();
+    truncated_ = truncated;
 }
 
 void TextField::setPlaceholderString(const QString& text) {

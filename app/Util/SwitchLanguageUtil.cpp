@@ -5,12 +5,16 @@
 #include "Util/PreferenceService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <vector>
 #include <utility>
 
@@ -28,6 +32,20 @@ std::optional<std::string> folderOf(const std::string& code) {
 
 std::string tablePath(const std::string& folder) {
     return folder + "/Localization.strings";
+}
+
+struct FoundTable {
+    std::mutex mutex;  // guards every member below
+    std::shared_ptr<const LocalizationTable::Entries> entries;
+    std::uint64_t bundleGeneration = 0;
+    std::uint64_t settingsChanges = 0;
+    std::chrono::steady_clock::time_point checkedAt;
+    SwitchLanguageUtil::Clock clock;
+};
+
+FoundTable& foundTable() {
+    static FoundTable found;
+    return found;
 }
 
 std::string fromEnvironment() {
@@ -150,10 +168,36 @@ std::optional<std::string> SwitchLanguageUtil::getBundle() {
     return fallback;
 }
 
+void SwitchLanguageUtil::setClockForTesting(Clock clock) {
+    auto& found = foundTable();
+    std::lock_guard lock(found.mutex);
+    found.clock = std::move(clock);
+    found.entries.reset();
+}
+
 QString SwitchLanguageUtil::getLocalString(const QString& string) {
+    auto& found = foundTable();
+    // Read before the search: a change made during it is seen at the next lookup.
+    const std::uint64_t generation = platform::foundation::Bundle::mainRootGeneration();
+    const std::uint64_t changes = platform::foundation::UserDefaults::changeCount();
+    std::chrono::steady_clock::time_point now;
+    {
+        std::lock_guard lock(found.mutex);
+        now = found.clock ? found.clock() : std::chrono::steady_clock::now();
+        if (found.entries && found.bundleGeneration == generation && found.settingsChanges == changes &&
+            now - found.checkedAt < kRecheckInterval) {
+            return found.entries->value(string, string);
+        }
+    }
     const auto folder = getBundle();
-    if (!folder) return string;
-    const auto table = LocalizationTable::load(tablePath(*folder));
+    const auto table = folder ? LocalizationTable::load(tablePath(*folder)) : nullptr;
+    {
+        std::lock_guard lock(found.mutex);
+        found.entries = table;
+        found.bundleGeneration = generation;
+        found.settingsChanges = changes;
+        found.checkedAt = now;
+    }
     if (!table) return string;
     return table->value(string, string);
 }

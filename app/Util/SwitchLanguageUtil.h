@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,7 +41,16 @@ public:
     // Path of the current language's folder; "en" (stored as the language) when the current one has
     // no folder or no table; nothing without an "en" folder.
     static std::optional<std::string> getBundle();
+    // The text of `string` in the current language's table, else `string`. The table found is kept
+    // and looked for again after `kRecheckInterval`, at once when the main bundle is pointed elsewhere
+    // or this process stores a setting (the language among them): one redraw makes many lookups, and
+    // each search costs several file system calls. A missing table is looked for at every lookup.
     static QString getLocalString(const QString& string);
+
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kRecheckInterval{500};
+    // Tests move the clock instead of waiting out the interval; an empty clock restores the real one.
+    static void setClockForTesting(Clock clock);
 
     // The first preferred language of the session: LANGUAGE (its first entry), LC_ALL, LC_MESSAGES,
     // LANG, as a language tag ("zh-Hant-TW", "pt-PT"); "en" when none is set.

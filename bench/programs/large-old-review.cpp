@@ -4,7 +4,7 @@
 // box ("kit"); or the same rows in QTreeView over QSortFilterProxyModel/QStandardItemModel, sorted by
 // size, refilled, all checked and one item checked ("tree"). A tick is timed twice: to the paint of
 // what it changed (tick_ms, the paint Qt makes of the regions marked dirty) and to a forced repaint of
-// the whole window (tick_full_ms). Prints key=value lines with the longest gap of a 5 ms GUI-thread
+// the whole window (tick_full_ms), once the screen has settled after Select All. Prints key=value lines with the longest gap of a 5 ms GUI-thread
 // timer; bench/large-old-review.sh runs both at 20,000 and 100,000 files and prints the ratios.
 // Usage: large-old-review kit|tree FILES
 #include <QApplication>
@@ -106,6 +106,8 @@ int runKit(int files) {
     screen.detailSelectAllAction(screen.detailSelectAllButton);
     view->repaint();
     const double selectAll = elapsed(timer);
+    // The next click comes from a settled screen: the counts made aside after Select All have landed.
+    waitInEventLoop([&] { return !screen.isCounting(); });
 
     const auto tickFirstRow = [&] {
         auto* cell = qobject_cast<DetailInfoCellView*>(screen.detailOutlineTable->view(0, 0, true));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -18,6 +19,8 @@
 namespace platform::foundation {
 
 namespace {
+
+std::atomic<std::uint64_t> changes{0};
 
 struct FileSignature {
     bool exists = false;
@@ -102,12 +105,15 @@ struct UserDefaults::Store {
         if (written) {
             values = std::move(next);
             signature = signatureOf(path);
+            ++changes;
         }
         ::flock(lockFd, LOCK_UN);
         ::close(lockFd);
         return written;
     }
 };
+
+std::uint64_t UserDefaults::changeCount() { return changes.load(); }
 
 UserDefaults UserDefaults::forName(const std::string& name) {
     static std::mutex registryMutex;

@@ -36,6 +36,10 @@ public:
     std::optional<std::string> string(const std::string& key) const;
     PropertyList::Dictionary dictionaryRepresentation() const;
 
+    // Writes this process has made to any suite: a reader that keeps a value for a while compares it
+    // to see at once a change made here (changes of other processes show when it reads again).
+    static std::uint64_t changeCount();
+
     // False when the file could not be written (the value is then not stored).
     bool set(const std::string& key, PropertyList value);
     bool remove(const std::string& key);

@@ -207,3 +207,24 @@ TEST(TextField, APaintedFieldDrawsItsChangesAsAFreshFieldWould) {
         EXPECT_FALSE(screengrab::isOneFlatColour(after));
     }
 }
+
+TEST(TextField, RestylingKeepsTheElisionRightWhenOnlyTheColourChanges) {
+    TextField field;
+    field.resize(90, 20);
+    const QString text = QStringLiteral("a name long enough to be cut short");
+    const auto styled = [&](const QColor& colour, int pixelSize) {
+        QFont font = testFont();
+        font.setPixelSize(pixelSize);
+        return AttributedString(text, TextAttributes{colour, font, kit::ParagraphStyle{kit::TextAlignment::Left, 0}});
+    };
+    field.setAttributedStringValue(styled(Qt::black, 12));
+    ASSERT_TRUE(field.isTruncated());
+    field.setAttributedStringValue(styled(Qt::blue, 12));
+    EXPECT_TRUE(field.isTruncated());
+    EXPECT_EQ(field.displayedString().attributesAt(0).foregroundColor, QColor(Qt::blue));
+    // A smaller font is a new width: measured again, the text now fits.
+    field.setAttributedStringValue(styled(Qt::blue, 2));
+    EXPECT_FALSE(field.isTruncated());
+    field.setAttributedStringValue(styled(Qt::black, 12));
+    EXPECT_TRUE(field.isTruncated());
+}

@@ -123,3 +123,28 @@ TEST_F(SwitchLanguageTest, WithoutAnEnglishFolderTheKeyIsShown) {
     EXPECT_EQ(stored(), "ko");
     EXPECT_FALSE(SwitchLanguageUtil::getBundle());
 }
+
+TEST_F(SwitchLanguageTest, AFoundTableIsKeptForAnIntervalButAStoredLanguageShowsAtOnce) {
+    auto now = std::chrono::steady_clock::now();
+    SwitchLanguageUtil::setClockForTesting([&now] { return now; });
+    addLanguage("en", "\"Confirm\" = \"Confirm\";\n");
+    addLanguage("de", "\"Confirm\" = \"Bestätigen\";\n");
+    SwitchLanguageUtil::changeLanguage("de");
+    EXPECT_EQ(LocalizationInfo::valueOf("Confirm"), "Bestätigen");
+
+    // The table edited in place: the kept one serves until the interval has passed.
+    addLanguage("de", "\"Confirm\" = \"Jawohl, bestätigen\";\n");
+    now += SwitchLanguageUtil::kRecheckInterval - std::chrono::milliseconds(1);
+    EXPECT_EQ(LocalizationInfo::valueOf("Confirm"), "Bestätigen");
+    now += std::chrono::milliseconds(1);
+    EXPECT_EQ(LocalizationInfo::valueOf("Confirm"), "Jawohl, bestätigen");
+
+    // Another language stored by this process, or the bundle pointed elsewhere, is seen without waiting.
+    SwitchLanguageUtil::changeLanguage("en");
+    EXPECT_EQ(LocalizationInfo::valueOf("Confirm"), "Confirm");
+    PreferenceService::def().set(SwitchLanguageUtil::localLanguageKey(), std::string("de"));
+    EXPECT_EQ(LocalizationInfo::valueOf("Confirm"), "Jawohl, bestätigen");
+    platform::foundation::Bundle::setMainBundleRootForTesting(temp_.path().string() + "/Elsewhere.app");
+    EXPECT_EQ(LocalizationInfo::valueOf("Confirm"), "Confirm");  // no folders there: the key itself
+    SwitchLanguageUtil::setClockForTesting({});
+}

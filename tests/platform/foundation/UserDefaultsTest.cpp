@@ -148,3 +148,21 @@ TEST(UserDefaults, UnreadableFileReadsAsEmptyAndIsReplacedOnWrite) {
     EXPECT_TRUE(defaults.set("x", 1));
     EXPECT_EQ(defaults.integer("x"), 1);
 }
+
+TEST(UserDefaults, ChangeCountFollowsOnlyWritesThatLanded) {
+    Fixture f;
+    auto defaults = *UserDefaults::suite("com.example.Counted");
+    const auto before = UserDefaults::changeCount();
+    ASSERT_TRUE(defaults.set("k", 1));
+    EXPECT_EQ(UserDefaults::changeCount(), before + 1);
+    ASSERT_TRUE(defaults.remove("k"));
+    EXPECT_EQ(UserDefaults::changeCount(), before + 2);
+    EXPECT_EQ(defaults.integer("k"), std::nullopt);  // reads count nothing
+    EXPECT_EQ(UserDefaults::changeCount(), before + 2);
+
+    // A preferences folder that cannot be made: the write fails and nothing is counted.
+    f.dir.write("blocked", "a file where a folder should be");
+    ScopedEnv blocked("XDG_CONFIG_HOME", (f.dir.path() / "blocked" / "config").string());
+    EXPECT_FALSE(UserDefaults::suite("com.example.Counted")->set("k", 2));
+    EXPECT_EQ(UserDefaults::changeCount(), before + 2);
+}

@@ -354,12 +354,13 @@ void LargeAndOldFilesDoingViewController::detailSelectAction(const kelvra::FileI
     if (!detailInfoDD) return;
     const int count = detailOutlineTable->numberOfRows();
     const int current = detailInfoDD->currentIndex;
-    if (current >= 0 && current < count) {
+    const int row = detailOutlineTable->rowForItem(DetailInfoDD::itemOf(info));
+    // The chosen row chosen again keeps its look: restyling it twice would lay its texts out anew.
+    if (current >= 0 && current < count && current != row) {
         if (auto* cell = qobject_cast<DetailInfoCellView*>(detailOutlineTable->view(0, current, false))) {
             cell->changeStatus(false);
         }
     }
-    const int row = detailOutlineTable->rowForItem(DetailInfoDD::itemOf(info));
     if (row < 0 || row >= count) return;
     if (auto* cell = qobject_cast<DetailInfoCellView*>(detailOutlineTable->view(0, row, false))) cell->changeStatus(true);
     detailInfoDD->currentIndex = row;

@@ -107,6 +107,9 @@ public:
     virtual void cleanAction();
     virtual void tipsAction(QWidget* sender);
 
+    // The category rows' counts are still being made aside; a tick meanwhile has them counted at once.
+    bool isCounting() const { return tallyPending_; }
+
 private:
     // The category rows count their files by state: at once for a small result, else on the list queue.
     void tallyCategories();
