@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     printProfiles(feature);
 
     bool succeeded = true;
+    // The ticked records of every clean, kept to the end as the app keeps the records it handed in
+    // for the results screen: the clean does not wait for their release.
+    std::vector<std::vector<std::pair<FileInformationPtr, std::vector<FileInformationPtr>>>> cleaned;
     const auto cleanStart = Clock::now();
     for (const auto& category : feature->categoryInfo) {
         // The ticked records of each node, kept to count their outcome after the tidy-up.
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
         const bool ok = result == PrivacyCleanService::PrivacyDeleteEnum::Success;
         std::printf("result\t%s\t%s\n", escaped(category->title).c_str(), ok ? "Success" : "Fail");
         succeeded = succeeded && ok;
+        cleaned.push_back(std::move(picked));
     }
     std::fflush(stdout);
     std::fprintf(stderr, "scan_ms\t%lld\nclean_ms\t%lld\n", scanMilliseconds, milliseconds(cleanStart));
