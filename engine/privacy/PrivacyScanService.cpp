@@ -120,6 +120,10 @@ bool readRows(const std::string& store, const std::string& statement,
     if (!PrivacyTree::isRegularFile(store)) return false;
     SqliteTool tool;
     if (!tool.openDB(store, SqliteTool::OpenMode::readOnly)) return false;
+    // The store's pages are read where the system keeps them rather than copied into a page cache
+    // of the connection's own: a large history read page by page took megabytes of fresh memory
+    // per connection and a copy of every page. SQLite maps no more than the file holds.
+    tool.executionSQL("PRAGMA mmap_size = 1073741824");
     const bool read = tool.forEachRow(statement, parameters, row);
     tool.closeDB(store);
     return read;
