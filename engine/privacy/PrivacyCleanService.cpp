@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <any>
 #include <initializer_list>
 #include <atomic>
@@ -237,19 +238,72 @@ using KeyRuns = std::vector<std::pair<std::int64_t, std::int64_t>>;
 // More runs than this go through the temporary key table.
 constexpr std::size_t kMostKeyRuns = 64;
 
-// The maximal runs of consecutive numbers among `keys`; nothing when there are more than `most`.
-std::optional<KeyRuns> keyRuns(std::vector<std::int64_t> keys, std::size_t most) {
-    std::sort(keys.begin(), keys.end());
-    KeyRuns runs;
-    for (const std::int64_t key : keys) {
-        const std::int64_t last = runs.empty() ? 0 : runs.back().second;
-        if (!runs.empty() && (key == last || (last != std::numeric_limits<std::int64_t>::max() && key == last + 1))) {
-            runs.back().second = key;
-            continue;
-        }
-        if (runs.size() == most) return std::nullopt;
-        runs.emplace_back(key, key);
+// The smallest and largest of some whole numbers, and how many there were.
+struct KeySpan {
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    std::size_t count = 0;
+
+    void add(std::int64_t key) {
+        lowest = std::min(lowest, key);
+        highest = std::max(highest, key);
+        ++count;
     }
+};
+
+// The maximal runs of consecutive numbers among the keys `each` hands to its visitor, which lie in
+// `span`; nothing when there are more than `most`. Keys that lie close together (no more words of
+// their span than keys) are marked in a bitmap of the span, which needs neither a copy of the keys
+// nor a sort; far-apart ones are copied and sorted.
+template <class Each>
+std::optional<KeyRuns> keyRuns(const KeySpan& span, const Each& each, std::size_t most) {
+    KeyRuns runs;
+    if (span.count == 0) return runs;
+    // In unsigned arithmetic: the distance between any two 64-bit keys fits.
+    const auto lowest = static_cast<std::uint64_t>(span.lowest);
+    const std::uint64_t width = static_cast<std::uint64_t>(span.highest) - lowest;
+    if (width / 64 > span.count) {
+        std::vector<std::int64_t> keys;
+        keys.reserve(span.count);
+        each([&](std::int64_t key) { keys.push_back(key); });
+        std::sort(keys.begin(), keys.end());
+        for (const std::int64_t key : keys) {
+            const std::int64_t last = runs.empty() ? 0 : runs.back().second;
+            if (!runs.empty() && (key == last || (last != span.highest && key == last + 1))) {
+                runs.back().second = key;
+                continue;
+            }
+            if (runs.size() == most) return std::nullopt;
+            runs.emplace_back(key, key);
+        }
+        return runs;
+    }
+    std::vector<std::uint64_t> words(static_cast<std::size_t>(width / 64) + 1);
+    each([&](std::int64_t key) {
+        const std::uint64_t at = static_cast<std::uint64_t>(key) - lowest;
+        words[static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
+    });
+    const auto keyAt = [&](std::uint64_t at) { return static_cast<std::int64_t>(lowest + at); };
+    bool open = false;  // a run has begun and not yet ended
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        const std::uint64_t word = words[w];
+        unsigned bit = 0;
+        while (bit < 64) {
+            // The next change from marked to unmarked or back, from `bit` on.
+            const std::uint64_t ahead = (open ? ~word : word) >> bit;
+            if (ahead == 0) break;
+            bit += static_cast<unsigned>(std::countr_zero(ahead));
+            const std::uint64_t at = std::uint64_t{w} * 64 + bit;
+            if (open) {
+                runs.back().second = keyAt(at - 1);
+            } else {
+                if (runs.size() == most) return std::nullopt;
+                runs.emplace_back(keyAt(at), keyAt(at));
+            }
+            open = !open;
+        }
+    }
+    if (open) runs.back().second = span.highest;
     return runs;
 }
 
@@ -261,6 +315,37 @@ bool isRowID(SqliteTool& tool, const std::string& table, const std::string& colu
         "where pk > 0) and not exists (select 1 from pragma_index_list(?1) where origin = 'pk')");
     const std::optional<std::int64_t> answer = check ? check->integer({table, column}) : std::nullopt;
     return answer && *answer == 1;
+}
+
+// A page of moz_places nothing holds any more: no bookmark or keyword points at it, no visit is left.
+constexpr const char* kUnheldPage =
+    "foreign_count = 0 and not exists (select 1 from moz_historyvisits where place_id = moz_places.id)";
+
+// Whether erasing `count` pages of moz_places goes faster by rebuilding the table (rebuildPages)
+// than row by row, where each page also leaves each of the table's indexes by a seek of its own:
+// when most pages go, and when the rebuild leaves the same table, one whose id is its row id,
+// without triggers (they would see every page go and come back) or generated columns (they cannot
+// be written).
+bool rebuildsPages(SqliteTool& tool, std::int64_t count) {
+    const auto all = tool.prepare("select count(*) from moz_places");
+    const std::optional<std::int64_t> total = all ? all->integer({}) : std::nullopt;
+    if (!total || count == 0 || count * 4 < *total * 3) return false;
+    const auto plain = tool.prepare(
+        "select not exists (select 1 from sqlite_master where type = 'trigger' and tbl_name = ?1) and "
+        "not exists (select 1 from pragma_table_xinfo(?1) where hidden != 0)");
+    return plain && plain->integer({std::string("moz_places")}) == 1 && isRowID(tool, "moz_places", "id");
+}
+
+// Erases the pages of moz_places the fixed condition `going` names: the others are put aside, the
+// table is emptied (its pages and those of its indexes dropped whole) and they are written back as
+// they were, row id and every column.
+bool rebuildPages(SqliteTool& tool, const std::string& going) {
+    return tool.executionSQL("create temp table kelvra_kept as select * from moz_places where (" + going +
+                             ") is not 1")
+               .first &&
+           emptyTable(tool, "moz_places") &&
+           tool.executionSQL("insert into moz_places select * from temp.kelvra_kept").first &&
+           tool.executionSQL("drop table temp.kelvra_kept").first;
 }
 
 // The erase of ticked row ids that come in few runs: each statement once per run, over the range
@@ -296,12 +381,29 @@ std::optional<std::set<std::int64_t>> eraseRuns(SqliteTool& tool, const KeyedEra
             if (!eraseRun->run({first, last})) return std::nullopt;
     }
     if (kind.placesFollow) {
-        const auto erasePlaces =
-            tool.prepare("delete from moz_places where id between ?1 and ?2 and foreign_count = 0 and not exists "
-                         "(select 1 from moz_historyvisits where place_id = moz_places.id)");
-        if (!erasePlaces) return std::nullopt;
-        for (const auto& [first, last] : places)
-            if (!erasePlaces->run({first, last})) return std::nullopt;
+        const std::string inRun = std::string(" from moz_places where id between ?1 and ?2 and ") + kUnheldPage;
+        const auto countRun = tool.prepare("select count(*)" + inRun);
+        const auto eraseRun = tool.prepare("delete" + inRun);
+        if (!countRun || !eraseRun) return std::nullopt;
+        std::int64_t count = 0;
+        for (const auto& [first, last] : places) {
+            const std::optional<std::int64_t> inThisRun = countRun->integer({first, last});
+            if (!inThisRun) return std::nullopt;
+            count += *inThisRun;
+        }
+        if (rebuildsPages(tool, count)) {
+            bool rebuilt = tool.executionSQL("create temp table kelvra_page_runs (first integer, last integer)").first;
+            const auto addRun = rebuilt ? tool.prepare("insert into temp.kelvra_page_runs values (?1, ?2)") : nullptr;
+            for (const auto& [first, last] : places) rebuilt = rebuilt && addRun && addRun->run({first, last});
+            if (!rebuilt ||
+                !rebuildPages(tool, std::string("exists (select 1 from temp.kelvra_page_runs where moz_places.id "
+                                                "between first and last) and ") +
+                                        kUnheldPage))
+                return std::nullopt;
+        } else {
+            for (const auto& [first, last] : places)
+                if (!eraseRun->run({first, last})) return std::nullopt;
+        }
     }
     std::set<std::int64_t> left;
     for (const auto& [first, last] : keys) {
@@ -323,18 +425,25 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                     const KeyedErase& kind, const RecordKeyFor& keyFor) {
     NodeErase erase(clean, node);
     erase.run(store, [&](SqliteTool& tool) {
-        // By position: the key of each record, and whether it has one.
-        std::vector<RecordKey> keyed(erase.count());
+        // By position, whether each record has a key; and the span of the keys (and pages).
         Held usable(erase.count());
-        bool any = false;
+        KeySpan keySpan;
+        KeySpan placeSpan;
         for (std::size_t i = 0; i < erase.count(); ++i) {
             if (const std::optional<RecordKey> key = keyFor(erase.record(i))) {
-                keyed[i] = *key;
-                usable[i] = any = true;
+                usable[i] = true;
+                keySpan.add(key->key);
+                if (kind.placesFollow) placeSpan.add(key->place);
             } else {
                 erase.fail(erase.record(i), "The record has no usable key");
             }
         }
+        // The usable keys, read again from the records when needed: a copy of every key is fresh
+        // memory, which costs more than the second read.
+        const auto eachKey = [&](const auto& visit) {
+            for (std::size_t i = 0; i < erase.count(); ++i)
+                if (usable[i]) visit(*keyFor(erase.record(i)));
+        };
         // The records whose keys are not among `left` are held; all fail when the erase did not
         // run through.
         const auto judge = [&](const std::set<std::int64_t>* left) {
@@ -343,7 +452,7 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                 if (!usable[i]) continue;
                 if (left == nullptr) {
                     erase.fail(erase.record(i), "The store refused the change");
-                } else if (left->count(keyed[i].key) > 0) {
+                } else if (!left->empty() && left->count(keyFor(erase.record(i))->key) > 0) {
                     erase.fail(erase.record(i), "The row is still there");
                 } else {
                     held[i] = true;
@@ -352,17 +461,17 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
             if (left == nullptr) tool.executionSQL("ROLLBACK");
             return held;
         };
-        if (!any) return Held();
+        if (keySpan.count == 0) return Held();
         if (isRowID(tool, kind.table, kind.column)) {
-            std::vector<std::int64_t> keys;
-            std::vector<std::int64_t> places;
-            for (std::size_t i = 0; i < erase.count(); ++i) {
-                if (!usable[i]) continue;
-                keys.push_back(keyed[i].key);
-                if (kind.placesFollow) places.push_back(keyed[i].place);
-            }
-            const std::optional<KeyRuns> keyRange = keyRuns(std::move(keys), kMostKeyRuns);
-            const std::optional<KeyRuns> placeRange = keyRuns(std::move(places), kMostKeyRuns);
+            const std::optional<KeyRuns> keyRange = keyRuns(
+                keySpan, [&](const auto& visit) { eachKey([&](const RecordKey& key) { visit(key.key); }); },
+                kMostKeyRuns);
+            const std::optional<KeyRuns> placeRange =
+                keyRange ? keyRuns(
+                               placeSpan,
+                               [&](const auto& visit) { eachKey([&](const RecordKey& key) { visit(key.place); }); },
+                               kMostKeyRuns)
+                         : std::nullopt;
             if (keyRange && placeRange) {
                 const std::optional<std::set<std::int64_t>> left = eraseRuns(tool, kind, *keyRange, *placeRange);
                 return judge(left ? &*left : nullptr);
@@ -374,14 +483,28 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                     (!kind.placesFollow ||
                      tool.executionSQL("create temp table kelvra_places (place integer primary key)").first);
         if (done) {
-            const auto addKey = tool.prepare("insert or ignore into temp.kelvra_ticked values (?)");
-            const auto addPlace =
-                kind.placesFollow ? tool.prepare("insert or ignore into temp.kelvra_places values (?)") : nullptr;
-            done = addKey && (!kind.placesFollow || addPlace);
-            for (std::size_t i = 0; done && i < erase.count(); ++i) {
-                if (usable[i])
-                    done = addKey->run({keyed[i].key}) && (!addPlace || addPlace->run({keyed[i].place}));
-            }
+            // Each list goes in by one statement, as one bound JSON array: a statement run per key
+            // cost more than the lookups the list is for.
+            std::string keys;
+            std::string places;
+            const auto append = [](std::string& list, std::int64_t value) {
+                char digits[24];
+                list.push_back(list.empty() ? '[' : ',');
+                list.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+            };
+            eachKey([&](const RecordKey& key) {
+                append(keys, key.key);
+                if (kind.placesFollow) append(places, key.place);
+            });
+            keys.push_back(']');
+            places.push_back(']');
+            const auto addKeys =
+                tool.prepare("insert or ignore into temp.kelvra_ticked select value from json_each(?1)");
+            const auto addPlaces =
+                kind.placesFollow
+                    ? tool.prepare("insert or ignore into temp.kelvra_places select value from json_each(?1)")
+                    : nullptr;
+            done = addKeys && addKeys->run({keys}) && (!kind.placesFollow || (addPlaces && addPlaces->run({places})));
         }
         if (done) {
             const auto others = tool.prepare("select count(*) from " + kind.table + " where not exists " +
@@ -392,10 +515,11 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                                                  : tool.executionSQL("delete " + rows).first);
         }
         if (done && kind.placesFollow) {
-            done = tool.executionSQL("delete from moz_places where id in (select place from temp.kelvra_places) "
-                                     "and foreign_count = 0 and not exists "
-                                     "(select 1 from moz_historyvisits where place_id = moz_places.id)")
-                       .first;
+            const std::string going = std::string("id in (select place from temp.kelvra_places) and ") + kUnheldPage;
+            const auto count = tool.prepare("select count(*) from moz_places where " + going);
+            const std::optional<std::int64_t> pages = count ? count->integer({}) : std::nullopt;
+            done = pages && (rebuildsPages(tool, *pages) ? rebuildPages(tool, going)
+                                                         : tool.executionSQL("delete from moz_places where " + going).first);
         }
         // What is left of the ticked rows fails its records.
         std::set<std::int64_t> left;

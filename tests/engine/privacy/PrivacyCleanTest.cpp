@@ -759,3 +759,89 @@ TEST_F(PrivacyCleanTest, TickedIdsInRunsOrScatteredEraseExactlyThoseRows) {
             EXPECT_EQ(scalar(store, "PRAGMA integrity_check"), "ok") << store;
     }
 }
+
+// Ticked ids spread over the whole 64-bit range, up to both ends: too far apart to mark in a map of
+// their span, they are sorted into runs. Exactly the ticked rows go, and a row written after the
+// scan between two of them stays.
+TEST_F(PrivacyCleanTest, TickedIdsAtTheEndsOfTheRangeEraseExactlyThoseRows) {
+    const fs::path chrome = chromeProfile();
+    makeChromeProfile(chrome, home);
+    execute(chrome / "History", "DELETE FROM visits;"
+                                "INSERT INTO visits(id,url,visit_time) VALUES (-9223372036854775808,1,1),(-5,1,1),"
+                                "(-4,1,1),(7,1,1),(9223372036854775806,1,1),(9223372036854775807,1,1);");
+    auto category = scanChrome();
+    const auto visits = node(category, Kind::Visit);
+    ASSERT_EQ(visits->childrens.size(), 6u);
+    for (const auto& record : visits->childrens)
+        if (std::any_cast<std::int64_t>(record->attachInformation) != -4) record->state = 1;
+    visits->state = -1;
+    execute(chrome / "History", "INSERT INTO visits(id,url,visit_time) VALUES (8,1,1);");
+
+    const auto [result, failed] = PrivacyCleanService::cleanChrome(category);
+    EXPECT_EQ(result, Outcome::Success);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(scalar(chrome / "History", "select group_concat(id) from (select id from visits order by id)"), "-4,8");
+    ASSERT_EQ(visits->childrens.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::int64_t>(visits->childrens[0]->attachInformation), -4);
+    EXPECT_EQ(scalar(chrome / "History", "PRAGMA integrity_check"), "ok");
+}
+
+// When most pages lose their last visit the table is rebuilt around the pages that stay, which keep
+// their row id and every value as it was stored. A table with a trigger on it is erased row by row,
+// so that the trigger sees only the pages that go.
+TEST_F(PrivacyCleanTest, PagesThatStayKeepEveryValueAndTriggersSeeOnlyThePagesThatGo) {
+    // Every value of the pages, storage class included.
+    const auto dump = [](const fs::path& places) {
+        return scalar(places,
+                      "select group_concat(row, ' | ') from (select quote(id) || quote(url) || quote(title) || "
+                      "quote(rev_host) || quote(visit_count) || quote(hidden) || quote(typed) || quote(frecency) || "
+                      "quote(last_visit_date) || quote(guid) || quote(foreign_count) || quote(url_hash) || "
+                      "quote(description) || quote(preview_image_url) || quote(site_name) || quote(origin_id) || "
+                      "quote(recalc_frecency) || quote(alt_frecency) || quote(recalc_alt_frecency) as row "
+                      "from moz_places where id in (1, 2, 10, 11) order by id)");
+    };
+    for (const bool withTrigger : {false, true}) {
+        SCOPED_TRACE(withTrigger ? "trigger" : "no trigger");
+        const fs::path firefox = firefoxProfile();
+        fs::remove_all(firefox);
+        fs::remove_all(home / "Downloads");
+        fs::create_directories(home / "Downloads");
+        makeFirefoxProfile(firefox, home / "Downloads", true);
+        const fs::path places = firefox / "places.sqlite";
+        // Pages 10-49 with a visit each (110-149); page 10 is bookmarked, page 11's visit stays
+        // unticked. Page 10 holds values of every storage class.
+        std::string pages = "INSERT INTO moz_places(id,url,title,frecency,guid,foreign_count,url_hash,description) "
+                            "VALUES (10,'https://p10.example/',X'00FF',2.5,'g10',1,9007199254740993,NULL)";
+        std::string visits = "INSERT INTO moz_historyvisits(id,place_id,visit_date) VALUES (110,10,1)";
+        for (int id = 11; id < 50; ++id) {
+            pages += ",(" + std::to_string(id) + ",'https://p" + std::to_string(id) + ".example/','Page'," +
+                     std::to_string(id) + ",'g" + std::to_string(id) + "',0,0,'')";
+            visits += ",(" + std::to_string(100 + id) + "," + std::to_string(id) + ",1)";
+        }
+        execute(places, pages + ";" + visits + ";CREATE UNIQUE INDEX guid_index ON moz_places(guid);"
+                                               "CREATE INDEX hash_index ON moz_places(url_hash);");
+        if (withTrigger) {
+            execute(places, "CREATE TABLE gone(id INTEGER);"
+                            "CREATE TRIGGER note_gone AFTER DELETE ON moz_places BEGIN INSERT INTO gone VALUES (old.id); END;");
+        }
+        const std::string staying = dump(places);
+        ASSERT_FALSE(staying.empty());
+
+        auto category = scanFirefox();
+        const auto visitNode = node(category, Kind::Visit);
+        for (const auto& record : visitNode->childrens)
+            if (std::any_cast<PrivacyScanService::VisitKey>(record->attachInformation).placeID != 11) record->state = 1;
+        visitNode->state = -1;
+        const auto [result, failed] = PrivacyCleanService::cleanFirefox(category);
+        EXPECT_EQ(result, Outcome::Success);
+        EXPECT_TRUE(failed.empty());
+
+        EXPECT_EQ(scalar(places, "select group_concat(id) from (select id from moz_places order by id)"), "1,2,10,11");
+        EXPECT_EQ(dump(places), staying);
+        EXPECT_EQ(scalar(places, "select group_concat(id) from (select id from moz_historyvisits order by id)"), "111");
+        if (withTrigger) {
+            EXPECT_EQ(scalar(places, "select count(*) || ' ' || min(id) || '-' || max(id) from gone"), "38 12-49");
+        }
+        EXPECT_EQ(scalar(places, "PRAGMA integrity_check"), "ok");
+    }
+}
