@@ -45,7 +45,9 @@ void Button::setTitle(const QString& title) {
 }
 
 void Button::setAttributedTitle(const AttributedString& title) {
+    if (title == title_) return;
     title_ = title;
+    forgetTitleLayout();
     // QAbstractButton's text feeds accessibility and mnemonics; it is never drawn.
     QAbstractButton::setText(title_.string());
     updateGeometry();
@@ -82,13 +84,20 @@ bool Button::drawsTitle() const {
     return imagePosition_ != ImagePosition::ImageOnly && !title_.isEmpty();
 }
 
+void Button::forgetTitleLayout() {
+    titleSize_.reset();
+    titleLayout_.reset();
+}
+
 QSizeF Button::titleSize() const {
     if (!drawsTitle()) return {0, 0};
+    if (titleSize_) return *titleSize_;
     qreal height = QFontMetricsF(font()).height();
     for (const auto& run : title_.runs()) {
         if (run.attributes.font) height = std::max(height, QFontMetricsF(*run.attributes.font).height());
     }
-    return {attributedStringWidth(title_, font()), height};
+    titleSize_ = QSizeF(attributedStringWidth(title_, font()), height);
+    return *titleSize_;
 }
 
 QRect Button::imageRect() const {
@@ -134,26 +143,33 @@ void Button::paintEvent(QPaintEvent* /*event*/) {
     }
     if (!drawsTitle()) return;
 
-    QTextLayout layout(title_.string(), font());
-    layout.setFormats(textLayoutFormats(title_));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
     const TextAlignment alignment = drawsImage()            ? TextAlignment::Left
                                     : title_.paragraphStyle() ? title_.paragraphStyle()->alignment
                                                               : TextAlignment::Center;
-    option.setAlignment(toQtAlignment(alignment));
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(textRect.width());
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    if (!titleLayout_ || titleLayoutWidth_ != textRect.width() || titleLayoutAlignment_ != alignment) {
+        titleLayout_ = std::make_unique<QTextLayout>(title_.string(), font());
+        titleLayout_->setFormats(textLayoutFormats(title_));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setAlignment(toQtAlignment(alignment));
+        titleLayout_->setTextOption(option);
+        titleLayout_->beginLayout();
+        QTextLine line = titleLayout_->createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        titleLayout_->endLayout();
+        titleLayoutWidth_ = textRect.width();
+        titleLayoutAlignment_ = alignment;
+    }
+    const QTextLine line = titleLayout_->lineAt(0);
     // Runs without a colour draw in the platform's default text colour, whatever the palette says.
     painter.setPen(Qt::black);
-    layout.draw(&painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - line.height()) / 2));
+    titleLayout_->draw(&painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - line.height()) / 2));
 }
 
 bool Button::event(QEvent* event) {
+    // setFont() straight on the button, or a font handed down from its parent.
+    if (event->type() == QEvent::FontChange) forgetTitleLayout();
     if (event->type() == QEvent::Resize && layer_) {
         layer_->setFrame(QRectF(QPointF(0, 0), size()));
     }

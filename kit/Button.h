@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QTextLayout>
+
+#include <memory>
+#include <optional>
 
 #include "kit/AttributedString.h"
 #include "kit/Image.h"
@@ -56,6 +60,9 @@ private:
     bool drawsImage() const;
     bool drawsTitle() const;
     QSizeF titleSize() const;
+    // The title's measure and laid-out line are kept until the title or the font changes: a button is
+    // painted far more often than it is retitled.
+    void forgetTitleLayout();
 
     LayerPtr layer_;
     AttributedString title_;
@@ -63,6 +70,10 @@ private:
     ImagePosition imagePosition_ = ImagePosition::ImageLeft;
     ImageScaling imageScaling_ = ImageScaling::ProportionallyDown;
     int state_ = 0;
+    mutable std::optional<QSizeF> titleSize_;
+    std::unique_ptr<QTextLayout> titleLayout_;
+    int titleLayoutWidth_ = -1;
+    TextAlignment titleLayoutAlignment_ = TextAlignment::Natural;
 };
 
 }  // namespace kit

@@ -70,6 +70,13 @@ kelvra::CategoryInformationPtr makeResult(int count) {
     return all;
 }
 
+// A user's next click comes after a moment's idleness in the event loop, for either screen alike.
+void pause() {
+    QElapsedTimer idle;
+    idle.start();
+    waitInEventLoop([&] { return idle.elapsed() >= 50; });
+}
+
 double elapsed(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 // Paints what was marked dirty since the last paint, as the event loop's next pass would.
@@ -108,6 +115,7 @@ int runKit(int files) {
     const double selectAll = elapsed(timer);
     // The next click comes from a settled screen: the counts made aside after Select All have landed.
     waitInEventLoop([&] { return !screen.isCounting(); });
+    pause();
 
     const auto tickFirstRow = [&] {
         auto* cell = qobject_cast<DetailInfoCellView*>(screen.detailOutlineTable->view(0, 0, true));
@@ -164,6 +172,7 @@ int runTree(int files) {
     tree.repaint();
     const double selectAll = elapsed(timer);
 
+    pause();
     paintChanged();
     timer.restart();
     model.item(0, 0)->setCheckState(Qt::Unchecked);

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPalette>
 
+#include <algorithm>
+#include <utility>
+
 #include "kit/Backgrounds.h"
 #include "kit/Button.h"
 #include "kit/TextField.h"
@@ -60,6 +63,54 @@ TEST(Button, PaintsTheLayerTreeUnderATitleInItsOwnColoursOnly) {
     EXPECT_FALSE(green);
     // Plain text: the markup characters are measured too.
     EXPECT_GT(button.sizeHint().width(), kit::attributedStringWidth(kit::AttributedString("IIIIII"), button.font()));
+}
+
+namespace {
+
+// The columns holding ink of the title's colour, leftmost to rightmost.
+std::pair<int, int> inkSpan(const QImage& image) {
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 120) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(Button, RepaintsFollowTheTitleTheFontAndTheWidth) {
+    kit::Button button;
+    button.resize(200, 30);
+    kit::setBackground(&button, Qt::white);
+    const auto titled = [&](const QString& text) {
+        button.setAttributedTitle(kit::AttributedString(text, kit::TextAttributes{QColor(Qt::red), {}, {}}));
+    };
+    titled(QStringLiteral("II"));
+    const auto narrow = inkSpan(render(button));
+    ASSERT_GE(narrow.second, narrow.first);
+    titled(QStringLiteral("WWWWWW"));
+    const auto wide = inkSpan(render(button));
+    EXPECT_GT(wide.second - wide.first, 3 * (narrow.second - narrow.first));
+    // The same title set again draws the same.
+    titled(QStringLiteral("WWWWWW"));
+    EXPECT_EQ(inkSpan(render(button)), wide);
+
+    QFont larger = button.font();
+    larger.setPixelSize(26);
+    button.setFont(larger);
+    const auto enlarged = inkSpan(render(button));
+    EXPECT_GT(enlarged.second - enlarged.first, wide.second - wide.first);
+    // A centred title moves with the width it is centred in.
+    button.resize(300, 30);
+    const auto moved = inkSpan(render(button));
+    EXPECT_GT(moved.first, enlarged.first + 30);
 }
 
 TEST(RootLayer, MasksToItsRoundedBoundsInEveryHost) {

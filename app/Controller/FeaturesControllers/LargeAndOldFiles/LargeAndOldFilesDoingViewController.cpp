@@ -373,7 +373,6 @@ void LargeAndOldFilesDoingViewController::detailCheckAction(QObject* sender) {
     const auto file = row >= 0 ? DetailInfoDD::recordOf(detailOutlineTable->itemAtRow(row)) : nullptr;
     if (!file) return;
     QPointer<CheckButton> guarded(button);
-    guarded->setEnabled(false);
     const std::int64_t before = file->state.load();
     file->state.store(before == 1 ? 0 : 1);
     categoryInfoDD->fileStateChanged(*file, before);
@@ -384,7 +383,12 @@ void LargeAndOldFilesDoingViewController::detailCheckAction(QObject* sender) {
             --listedTicked_;
         }
     }
-    categoryInfoDD->updateData([this, file, guarded](std::int64_t) {
+    // The box is disabled while its tick is being applied. The update ends before it returns, as it
+    // does here, leaves no moment a click could come in, and disabling and enabling the box then would
+    // only cost a tick two rounds of state changes.
+    const auto applied = std::make_shared<bool>(false);
+    categoryInfoDD->updateData([this, file, guarded, applied](std::int64_t) {
+        *applied = true;
         detailOutlineTable->beginUpdates();
         detailSelectAction(file);
         detailOutlineTable->endUpdates();
@@ -392,6 +396,7 @@ void LargeAndOldFilesDoingViewController::detailCheckAction(QObject* sender) {
         reloadDetailStates({file});
         if (guarded) guarded->setEnabled(true);
     });
+    if (!*applied && guarded) guarded->setEnabled(false);
 }
 
 void LargeAndOldFilesDoingViewController::startOver() {
