@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <any>
-#include <initializer_list>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -381,7 +381,8 @@ std::optional<std::set<std::int64_t>> eraseRuns(SqliteTool& tool, const KeyedEra
             if (!eraseRun->run({first, last})) return std::nullopt;
     }
     if (kind.placesFollow) {
-        const std::string inRun = std::string(" from moz_places where id between ?1 and ?2 and ") + kUnheldPage;
+        const std::string inRun =
+            std::string(" from moz_places where id between ?1 and ?2 and ") + kUnheldPage;
         const auto countRun = tool.prepare("select count(*)" + inRun);
         const auto eraseRun = tool.prepare("delete" + inRun);
         if (!countRun || !eraseRun) return std::nullopt;
@@ -392,13 +393,17 @@ std::optional<std::set<std::int64_t>> eraseRuns(SqliteTool& tool, const KeyedEra
             count += *inThisRun;
         }
         if (rebuildsPages(tool, count)) {
-            bool rebuilt = tool.executionSQL("create temp table kelvra_page_runs (first integer, last integer)").first;
-            const auto addRun = rebuilt ? tool.prepare("insert into temp.kelvra_page_runs values (?1, ?2)") : nullptr;
-            for (const auto& [first, last] : places) rebuilt = rebuilt && addRun && addRun->run({first, last});
+            bool rebuilt =
+                tool.executionSQL("create temp table kelvra_page_runs (first integer, last integer)").first;
+            const auto addRun =
+                rebuilt ? tool.prepare("insert into temp.kelvra_page_runs values (?1, ?2)") : nullptr;
+            for (const auto& [first, last] : places)
+                rebuilt = rebuilt && addRun && addRun->run({first, last});
             if (!rebuilt ||
-                !rebuildPages(tool, std::string("exists (select 1 from temp.kelvra_page_runs where moz_places.id "
-                                                "between first and last) and ") +
-                                        kUnheldPage))
+                !rebuildPages(tool,
+                              std::string("exists (select 1 from temp.kelvra_page_runs where moz_places.id "
+                                          "between first and last) and ") +
+                                  kUnheldPage))
                 return std::nullopt;
         } else {
             for (const auto& [first, last] : places)
@@ -469,7 +474,9 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
             const std::optional<KeyRuns> placeRange =
                 keyRange ? keyRuns(
                                placeSpan,
-                               [&](const auto& visit) { eachKey([&](const RecordKey& key) { visit(key.place); }); },
+                               [&](const auto& visit) {
+                                   eachKey([&](const RecordKey& key) { visit(key.place); });
+                               },
                                kMostKeyRuns)
                          : std::nullopt;
             if (keyRange && placeRange) {
@@ -504,7 +511,8 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                 kind.placesFollow
                     ? tool.prepare("insert or ignore into temp.kelvra_places select value from json_each(?1)")
                     : nullptr;
-            done = addKeys && addKeys->run({keys}) && (!kind.placesFollow || (addPlaces && addPlaces->run({places})));
+            done = addKeys && addKeys->run({keys}) &&
+                   (!kind.placesFollow || (addPlaces && addPlaces->run({places})));
         }
         if (done) {
             const auto others = tool.prepare("select count(*) from " + kind.table + " where not exists " +
@@ -515,11 +523,13 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
                                                  : tool.executionSQL("delete " + rows).first);
         }
         if (done && kind.placesFollow) {
-            const std::string going = std::string("id in (select place from temp.kelvra_places) and ") + kUnheldPage;
+            const std::string going =
+                std::string("id in (select place from temp.kelvra_places) and ") + kUnheldPage;
             const auto count = tool.prepare("select count(*) from moz_places where " + going);
             const std::optional<std::int64_t> pages = count ? count->integer({}) : std::nullopt;
-            done = pages && (rebuildsPages(tool, *pages) ? rebuildPages(tool, going)
-                                                         : tool.executionSQL("delete from moz_places where " + going).first);
+            done = pages && (rebuildsPages(tool, *pages)
+                                 ? rebuildPages(tool, going)
+                                 : tool.executionSQL("delete from moz_places where " + going).first);
         }
         // What is left of the ticked rows fails its records.
         std::set<std::int64_t> left;

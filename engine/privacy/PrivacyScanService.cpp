@@ -167,7 +167,8 @@ constexpr std::uint64_t kReadParts = 2;
 // connection, joined in key order: the same records in the same order as one read ordered by the
 // key, in a fraction of the time. `ranged` selects the keys from ?1 to ?2 and orders by the key
 // first; `bounds` gives the smallest and largest key and a guess of the row count in one row. A
-// failure of any part drops every record, as one read does.
+// failure of any part drops every record, as one read does. `make` leaves the records' links to the
+// category and the node empty; they are set once the parts are joined.
 void readKindInParts(const CategoryInformationPtr& category, const FileInformationPtr& node,
                      const std::string& store, const std::string& bounds, const std::string& ranged,
                      const MakeRecords& make) {
@@ -220,6 +221,13 @@ void readKindInParts(const CategoryInformationPtr& category, const FileInformati
         }
     }
     if (!complete) all.clear();
+    // The links to the category and the node are set here, on one thread: every link made is a count
+    // in the category's or the node's shared block, which readers making records at once passed back
+    // and forth between them for each record.
+    for (const FileInformationPtr& record : all) {
+        record->parentCategoryInfo = category;
+        record->parentFileInfo = node;
+    }
     node->childrens = std::move(all);
     category->childrens.push_back(node);
 }
@@ -693,7 +701,7 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
                  std::string title = repairedUTF8(text(row, 2));
                  if (title.empty()) title = repairedUTF8(address);
                  records.push_back(PrivacyTree::makeTraceRecord(
-                     category, visits, static_cast<std::int64_t>(records.size()), std::move(title),
+                     nullptr, nullptr, static_cast<std::int64_t>(records.size()), std::move(title),
                      chromeDate(timeText(row, 3)), pageURL(address), rowKey(row, 0), kPrivacyKind, 1));
              });
 
@@ -783,14 +791,16 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                      "moz_historyvisits.place_id = moz_places.id where moz_places.id between ?1 and ?2 "
                      "order by moz_places.id, moz_historyvisits.visit_date desc",
                      [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
-                 const std::string address = text(row, 2);
+                 std::string address = text(row, 2);
                  std::any key;
                  const std::optional<std::int64_t> visit = row[0] ? wholeNumber(*row[0]) : std::nullopt;
                  const std::optional<std::int64_t> place = row[1] ? wholeNumber(*row[1]) : std::nullopt;
                  if (visit && place) key = VisitKey{*visit, *place};
+                 URL url = pageURL(address);
                  records.push_back(PrivacyTree::makeTraceRecord(
-                     category, visits, static_cast<std::int64_t>(records.size()), repairedUTF8(address),
-                     firefoxDate(timeText(row, 3)), pageURL(address), std::move(key), kPrivacyKind, 1));
+                     nullptr, nullptr, static_cast<std::int64_t>(records.size()),
+                     repairedUTF8(std::move(address)), firefoxDate(timeText(row, 3)), std::move(url),
+                     std::move(key), kPrivacyKind, 1));
              });
 
     // Only the download annotations: other annotation text naming a path is no download.

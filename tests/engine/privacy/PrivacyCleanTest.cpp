@@ -766,9 +766,10 @@ TEST_F(PrivacyCleanTest, TickedIdsInRunsOrScatteredEraseExactlyThoseRows) {
 TEST_F(PrivacyCleanTest, TickedIdsAtTheEndsOfTheRangeEraseExactlyThoseRows) {
     const fs::path chrome = chromeProfile();
     makeChromeProfile(chrome, home);
-    execute(chrome / "History", "DELETE FROM visits;"
-                                "INSERT INTO visits(id,url,visit_time) VALUES (-9223372036854775808,1,1),(-5,1,1),"
-                                "(-4,1,1),(7,1,1),(9223372036854775806,1,1),(9223372036854775807,1,1);");
+    execute(chrome / "History",
+            "DELETE FROM visits;"
+            "INSERT INTO visits(id,url,visit_time) VALUES (-9223372036854775808,1,1),(-5,1,1),"
+            "(-4,1,1),(7,1,1),(9223372036854775806,1,1),(9223372036854775807,1,1);");
     auto category = scanChrome();
     const auto visits = node(category, Kind::Visit);
     ASSERT_EQ(visits->childrens.size(), 6u);
@@ -780,7 +781,8 @@ TEST_F(PrivacyCleanTest, TickedIdsAtTheEndsOfTheRangeEraseExactlyThoseRows) {
     const auto [result, failed] = PrivacyCleanService::cleanChrome(category);
     EXPECT_EQ(result, Outcome::Success);
     EXPECT_TRUE(failed.empty());
-    EXPECT_EQ(scalar(chrome / "History", "select group_concat(id) from (select id from visits order by id)"), "-4,8");
+    EXPECT_EQ(scalar(chrome / "History", "select group_concat(id) from (select id from visits order by id)"),
+              "-4,8");
     ASSERT_EQ(visits->childrens.size(), 1u);
     EXPECT_EQ(std::any_cast<std::int64_t>(visits->childrens[0]->attachInformation), -4);
     EXPECT_EQ(scalar(chrome / "History", "PRAGMA integrity_check"), "ok");
@@ -792,13 +794,14 @@ TEST_F(PrivacyCleanTest, TickedIdsAtTheEndsOfTheRangeEraseExactlyThoseRows) {
 TEST_F(PrivacyCleanTest, PagesThatStayKeepEveryValueAndTriggersSeeOnlyThePagesThatGo) {
     // Every value of the pages, storage class included.
     const auto dump = [](const fs::path& places) {
-        return scalar(places,
-                      "select group_concat(row, ' | ') from (select quote(id) || quote(url) || quote(title) || "
-                      "quote(rev_host) || quote(visit_count) || quote(hidden) || quote(typed) || quote(frecency) || "
-                      "quote(last_visit_date) || quote(guid) || quote(foreign_count) || quote(url_hash) || "
-                      "quote(description) || quote(preview_image_url) || quote(site_name) || quote(origin_id) || "
-                      "quote(recalc_frecency) || quote(alt_frecency) || quote(recalc_alt_frecency) as row "
-                      "from moz_places where id in (1, 2, 10, 11) order by id)");
+        return scalar(
+            places,
+            "select group_concat(row, ' | ') from (select quote(id) || quote(url) || quote(title) || "
+            "quote(rev_host) || quote(visit_count) || quote(hidden) || quote(typed) || quote(frecency) || "
+            "quote(last_visit_date) || quote(guid) || quote(foreign_count) || quote(url_hash) || "
+            "quote(description) || quote(preview_image_url) || quote(site_name) || quote(origin_id) || "
+            "quote(recalc_frecency) || quote(alt_frecency) || quote(recalc_alt_frecency) as row "
+            "from moz_places where id in (1, 2, 10, 11) order by id)");
     };
     for (const bool withTrigger : {false, true}) {
         SCOPED_TRACE(withTrigger ? "trigger" : "no trigger");
@@ -810,19 +813,23 @@ TEST_F(PrivacyCleanTest, PagesThatStayKeepEveryValueAndTriggersSeeOnlyThePagesTh
         const fs::path places = firefox / "places.sqlite";
         // Pages 10-49 with a visit each (110-149); page 10 is bookmarked, page 11's visit stays
         // unticked. Page 10 holds values of every storage class.
-        std::string pages = "INSERT INTO moz_places(id,url,title,frecency,guid,foreign_count,url_hash,description) "
-                            "VALUES (10,'https://p10.example/',X'00FF',2.5,'g10',1,9007199254740993,NULL)";
+        std::string pages =
+            "INSERT INTO moz_places(id,url,title,frecency,guid,foreign_count,url_hash,description) "
+            "VALUES (10,'https://p10.example/',X'00FF',2.5,'g10',1,9007199254740993,NULL)";
         std::string visits = "INSERT INTO moz_historyvisits(id,place_id,visit_date) VALUES (110,10,1)";
         for (int id = 11; id < 50; ++id) {
             pages += ",(" + std::to_string(id) + ",'https://p" + std::to_string(id) + ".example/','Page'," +
                      std::to_string(id) + ",'g" + std::to_string(id) + "',0,0,'')";
             visits += ",(" + std::to_string(100 + id) + "," + std::to_string(id) + ",1)";
         }
-        execute(places, pages + ";" + visits + ";CREATE UNIQUE INDEX guid_index ON moz_places(guid);"
-                                               "CREATE INDEX hash_index ON moz_places(url_hash);");
+        execute(places, pages + ";" + visits +
+                            ";CREATE UNIQUE INDEX guid_index ON moz_places(guid);"
+                            "CREATE INDEX hash_index ON moz_places(url_hash);");
         if (withTrigger) {
-            execute(places, "CREATE TABLE gone(id INTEGER);"
-                            "CREATE TRIGGER note_gone AFTER DELETE ON moz_places BEGIN INSERT INTO gone VALUES (old.id); END;");
+            execute(places,
+                    "CREATE TABLE gone(id INTEGER);"
+                    "CREATE TRIGGER note_gone AFTER DELETE ON moz_places BEGIN INSERT INTO gone VALUES "
+                    "(old.id); END;");
         }
         const std::string staying = dump(places);
         ASSERT_FALSE(staying.empty());
@@ -830,17 +837,22 @@ TEST_F(PrivacyCleanTest, PagesThatStayKeepEveryValueAndTriggersSeeOnlyThePagesTh
         auto category = scanFirefox();
         const auto visitNode = node(category, Kind::Visit);
         for (const auto& record : visitNode->childrens)
-            if (std::any_cast<PrivacyScanService::VisitKey>(record->attachInformation).placeID != 11) record->state = 1;
+            if (std::any_cast<PrivacyScanService::VisitKey>(record->attachInformation).placeID != 11)
+                record->state = 1;
         visitNode->state = -1;
         const auto [result, failed] = PrivacyCleanService::cleanFirefox(category);
         EXPECT_EQ(result, Outcome::Success);
         EXPECT_TRUE(failed.empty());
 
-        EXPECT_EQ(scalar(places, "select group_concat(id) from (select id from moz_places order by id)"), "1,2,10,11");
+        EXPECT_EQ(scalar(places, "select group_concat(id) from (select id from moz_places order by id)"),
+                  "1,2,10,11");
         EXPECT_EQ(dump(places), staying);
-        EXPECT_EQ(scalar(places, "select group_concat(id) from (select id from moz_historyvisits order by id)"), "111");
+        EXPECT_EQ(
+            scalar(places, "select group_concat(id) from (select id from moz_historyvisits order by id)"),
+            "111");
         if (withTrigger) {
-            EXPECT_EQ(scalar(places, "select count(*) || ' ' || min(id) || '-' || max(id) from gone"), "38 12-49");
+            EXPECT_EQ(scalar(places, "select count(*) || ' ' || min(id) || '-' || max(id) from gone"),
+                      "38 12-49");
         }
         EXPECT_EQ(scalar(places, "PRAGMA integrity_check"), "ok");
     }
