@@ -47,7 +47,7 @@ void Button::setTitle(const QString& title) {
 void Button::setAttributedTitle(const AttributedString& title) {
     if (title == title_) return;
     title_ = title;
-    forgetTitleLayout();
+    retitleLayout();
     // QAbstractButton's text feeds accessibility and mnemonics; it is never drawn.
     QAbstractButton::setText(title_.string());
     updateGeometry();
@@ -85,19 +85,27 @@ bool Button::drawsTitle() const {
 }
 
 void Button::forgetTitleLayout() {
-    titleSize_.reset();
-    titleLayout_.reset();
+    titleLayout_ = {};
+    titleLayout_.title = title_;
+    previousTitleLayout_ = {};
+}
+
+void Button::retitleLayout() {
+    std::swap(titleLayout_, previousTitleLayout_);
+    if (titleLayout_.title == title_) return;
+    titleLayout_ = {};
+    titleLayout_.title = title_;
 }
 
 QSizeF Button::titleSize() const {
     if (!drawsTitle()) return {0, 0};
-    if (titleSize_) return *titleSize_;
+    if (titleLayout_.size) return *titleLayout_.size;
     qreal height = QFontMetricsF(font()).height();
     for (const auto& run : title_.runs()) {
         if (run.attributes.font) height = std::max(height, QFontMetricsF(*run.attributes.font).height());
     }
-    titleSize_ = QSizeF(attributedStringWidth(title_, font()), height);
-    return *titleSize_;
+    titleLayout_.size = QSizeF(attributedStringWidth(title_, font()), height);
+    return *titleLayout_.size;
 }
 
 QRect Button::imageRect() const {
@@ -146,25 +154,27 @@ void Button::paintEvent(QPaintEvent* /*event*/) {
     const TextAlignment alignment = drawsImage()            ? TextAlignment::Left
                                     : title_.paragraphStyle() ? title_.paragraphStyle()->alignment
                                                               : TextAlignment::Center;
-    if (!titleLayout_ || titleLayoutWidth_ != textRect.width() || titleLayoutAlignment_ != alignment) {
-        titleLayout_ = std::make_unique<QTextLayout>(title_.string(), font());
-        titleLayout_->setFormats(textLayoutFormats(title_));
+    TitleLayout& laid = titleLayout_;
+    if (!laid.layout || laid.title != title_ || laid.width != textRect.width() || laid.alignment != alignment) {
+        laid.title = title_;
+        laid.layout = std::make_unique<QTextLayout>(title_.string(), font());
+        laid.layout->setFormats(textLayoutFormats(title_));
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(toQtAlignment(alignment));
-        titleLayout_->setTextOption(option);
-        titleLayout_->beginLayout();
-        QTextLine line = titleLayout_->createLine();
+        laid.layout->setTextOption(option);
+        laid.layout->beginLayout();
+        QTextLine line = laid.layout->createLine();
         line.setLineWidth(textRect.width());
         line.setPosition(QPointF(0, 0));
-        titleLayout_->endLayout();
-        titleLayoutWidth_ = textRect.width();
-        titleLayoutAlignment_ = alignment;
+        laid.layout->endLayout();
+        laid.width = textRect.width();
+        laid.alignment = alignment;
     }
-    const QTextLine line = titleLayout_->lineAt(0);
+    const QTextLine line = laid.layout->lineAt(0);
     // Runs without a colour draw in the platform's default text colour, whatever the palette says.
     painter.setPen(Qt::black);
-    titleLayout_->draw(&painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - line.height()) / 2));
+    laid.layout->draw(&painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - line.height()) / 2));
 }
 
 bool Button::event(QEvent* event) {

@@ -63,6 +63,7 @@ private:
     // The title's measure and laid-out line are kept until the title or the font changes: a button is
     // painted far more often than it is retitled.
     void forgetTitleLayout();
+    void retitleLayout();
 
     LayerPtr layer_;
     AttributedString title_;
@@ -70,10 +71,17 @@ private:
     ImagePosition imagePosition_ = ImagePosition::ImageLeft;
     ImageScaling imageScaling_ = ImageScaling::ProportionallyDown;
     int state_ = 0;
-    mutable std::optional<QSizeF> titleSize_;
-    std::unique_ptr<QTextLayout> titleLayout_;
-    int titleLayoutWidth_ = -1;
-    TextAlignment titleLayoutAlignment_ = TextAlignment::Natural;
+    // What the title was laid out as; a button flipping between two titles ("Select All", "Deselect
+    // All") keeps the other one's too.
+    struct TitleLayout {
+        AttributedString title;
+        std::optional<QSizeF> size;
+        std::unique_ptr<QTextLayout> layout;
+        int width = -1;
+        TextAlignment alignment = TextAlignment::Natural;
+    };
+    mutable TitleLayout titleLayout_;
+    TitleLayout previousTitleLayout_;
 };
 
 }  // namespace kit

@@ -68,6 +68,8 @@ void Layer::setAnchorPoint(const QPointF& anchor) {
 }
 
 void Layer::setBackgroundColor(const QColor& color) {
+    // The same colour again (a row restyled as it is) leaves the host and its children unpainted.
+    if (color == backgroundColor_) return;
     backgroundColor_ = color;
     setNeedsDisplay();
 }

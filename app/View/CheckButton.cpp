@@ -58,9 +58,9 @@ void CheckButton::changeState(bool state) {
 void CheckButton::setSelectAllButtonState(bool state) {
     setImagePosition(kit::ImagePosition::NoImage);
     setImage(kit::Image());
-    const QString key = state ? QStringLiteral("Select All") : QStringLiteral("Deselect All");
-    setTitle(key);
-    showTitle(key);
+    // The key set as a plain title first would be replaced before anything could show or read it:
+    // the styled title alone, so a button flipping between its two titles keeps both laid out.
+    showTitle(state ? QStringLiteral("Select All") : QStringLiteral("Deselect All"));
 }
 
 void CheckButton::showTitle(const QString& key) {
