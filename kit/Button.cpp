@@ -55,12 +55,15 @@ void Button::setAttributedTitle(const AttributedString& title) {
 }
 
 void Button::setImage(const Image& image) {
+    // No image for one that has none (a title-only button told so again) asks for no new layout.
+    if (image.isNull() && image_.isNull() && image.name() == image_.name()) return;
     image_ = image;
     updateGeometry();
     update();
 }
 
 void Button::setImagePosition(ImagePosition position) {
+    if (position == imagePosition_) return;
     imagePosition_ = position;
     updateGeometry();
     update();
