@@ -158,8 +158,7 @@ void Button::paintEvent(QPaintEvent* /*event*/) {
                                     : title_.paragraphStyle() ? title_.paragraphStyle()->alignment
                                                               : TextAlignment::Center;
     TitleLayout& laid = titleLayout_;
-    if (!laid.layout || laid.title != title_ || laid.width != textRect.width() || laid.alignment != alignment) {
-        laid.title = title_;
+    if (!laid.layout || laid.width != textRect.width() || laid.alignment != alignment) {
         laid.layout = std::make_unique<QTextLayout>(title_.string(), font());
         laid.layout->setFormats(textLayoutFormats(title_));
         QTextOption option;

@@ -72,7 +72,7 @@ private:
     ImageScaling imageScaling_ = ImageScaling::ProportionallyDown;
     int state_ = 0;
     // What the title was laid out as; a button flipping between two titles ("Select All", "Deselect
-    // All") keeps the other one's too.
+    // All") keeps the other one's too. `titleLayout_.title` is always `title_`.
     struct TitleLayout {
         AttributedString title;
         std::optional<QSizeF> size;

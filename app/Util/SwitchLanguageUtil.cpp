@@ -5,11 +5,9 @@
 #include "Util/PreferenceService.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <array>
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -37,10 +35,7 @@ std::string tablePath(const std::string& folder) {
 struct FoundTable {
     std::mutex mutex;  // guards every member below
     std::shared_ptr<const LocalizationTable::Entries> entries;
-    std::uint64_t bundleGeneration = 0;
-    std::uint64_t settingsChanges = 0;
-    std::chrono::steady_clock::time_point checkedAt;
-    SwitchLanguageUtil::Clock clock;
+    RecheckGate gate;
 };
 
 FoundTable& foundTable() {
@@ -171,32 +166,23 @@ std::optional<std::string> SwitchLanguageUtil::getBundle() {
 void SwitchLanguageUtil::setClockForTesting(Clock clock) {
     auto& found = foundTable();
     std::lock_guard lock(found.mutex);
-    found.clock = std::move(clock);
-    found.entries.reset();
+    found.gate.setClock(std::move(clock));
 }
 
 QString SwitchLanguageUtil::getLocalString(const QString& string) {
     auto& found = foundTable();
-    // Read before the search: a change made during it is seen at the next lookup.
-    const std::uint64_t generation = platform::foundation::Bundle::mainRootGeneration();
-    const std::uint64_t changes = platform::foundation::UserDefaults::changeCount();
-    std::chrono::steady_clock::time_point now;
+    RecheckGate::Moment moment;
     {
         std::lock_guard lock(found.mutex);
-        now = found.clock ? found.clock() : std::chrono::steady_clock::now();
-        if (found.entries && found.bundleGeneration == generation && found.settingsChanges == changes &&
-            now - found.checkedAt < kRecheckInterval) {
-            return found.entries->value(string, string);
-        }
+        moment = found.gate.now();
+        if (found.entries && found.gate.holds(moment)) return found.entries->value(string, string);
     }
     const auto folder = getBundle();
     const auto table = folder ? LocalizationTable::load(tablePath(*folder)) : nullptr;
     {
         std::lock_guard lock(found.mutex);
         found.entries = table;
-        found.bundleGeneration = generation;
-        found.settingsChanges = changes;
-        found.checkedAt = now;
+        found.gate.looked(moment);
     }
     if (!table) return string;
     return table->value(string, string);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Util/RecheckGate.h"
+
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,14 +41,13 @@ public:
     // Path of the current language's folder; "en" (stored as the language) when the current one has
     // no folder or no table; nothing without an "en" folder.
     static std::optional<std::string> getBundle();
-    // The text of `string` in the current language's table, else `string`. The table found is kept
-    // and looked for again after `kRecheckInterval`, at once when the main bundle is pointed elsewhere
-    // or this process stores a setting (the language among them): one redraw makes many lookups, and
-    // each search costs several file system calls. A missing table is looked for at every lookup.
+    // The text of `string` in the current language's table, else `string`. The table found is kept as
+    // `RecheckGate` says (a language stored by this process shows at once); a missing table is looked
+    // for at every lookup.
     static QString getLocalString(const QString& string);
 
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    static constexpr std::chrono::milliseconds kRecheckInterval{500};
+    using Clock = RecheckGate::Clock;
+    static constexpr std::chrono::milliseconds kRecheckInterval = RecheckGate::kInterval;
     // Tests move the clock instead of waiting out the interval; an empty clock restores the real one.
     static void setClockForTesting(Clock clock);
 

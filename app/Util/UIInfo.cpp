@@ -91,19 +91,16 @@ std::optional<std::string> UIInfo::locateFile() {
 
 void UIInfo::setClockForTesting(Clock clock) {
     std::lock_guard lock(mutex_);
-    clock_ = std::move(clock);
+    gate_.setClock(std::move(clock));
     cachedTable_.reset();
 }
 
 std::shared_ptr<const StyleTable> UIInfo::AllUIs() {
-    const std::uint64_t generation = Bundle::mainRootGeneration();
-    std::chrono::steady_clock::time_point now;
+    RecheckGate::Moment moment;
     {
         std::lock_guard lock(mutex_);
-        now = clock_ ? clock_() : std::chrono::steady_clock::now();
-        if (cachedTable_ && generation == cachedBundleGeneration_ && now - checkedAt_ < kRecheckInterval) {
-            return cachedTable_;
-        }
+        moment = gate_.now();
+        if (cachedTable_ && gate_.holds(moment)) return cachedTable_;
     }
     const auto path = locateFile();
     const std::string stamp = path ? fileChangeStamp(*path) : std::string();
@@ -118,8 +115,7 @@ std::shared_ptr<const StyleTable> UIInfo::AllUIs() {
         return std::shared_ptr<const StyleTable>();
     };
     if (!path || stamp.empty()) return fail("No such file or directory: " + path.value_or("nil"));
-    cachedBundleGeneration_ = generation;
-    checkedAt_ = now;
+    gate_.looked(moment);
     if (cachedTable_ && *path == cachedPath_ && stamp == cachedStamp_) return cachedTable_;
     const auto root = PropertyList::readFile(*path);
     auto table = root ? parseTable(*root) : std::nullopt;

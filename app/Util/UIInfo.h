@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Util/MyUI.h"
+#include "Util/RecheckGate.h"
 
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QString>
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,14 +24,13 @@ using StyleTable = std::map<QString, MyUI>;
 // chosen by `mode` ("Dark" picks the dark twin "<key>Dark" where the table has one).
 //
 // The parsed table is kept and read again only when the file's identity, size or modification time
-// changes. The file is looked at no more than once per `recheckInterval` (and at once when the main
-// bundle is pointed elsewhere), so the many lookups of one redraw cost no file system call while an
-// edited file still takes effect within that interval. A missing or broken table is looked for at
-// every lookup. All members may be called from any thread.
+// changes, and the file is looked at only as `RecheckGate` says: the many lookups of one redraw cost no
+// file system call while an edited file still takes effect within its interval. A missing or broken
+// table is looked for at every lookup. All members may be called from any thread.
 class UIInfo {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    static constexpr std::chrono::milliseconds kRecheckInterval{500};
+    using Clock = RecheckGate::Clock;
+    static constexpr std::chrono::milliseconds kRecheckInterval = RecheckGate::kInterval;
 
     static UIInfo& defaults();
 
@@ -69,9 +66,7 @@ private:
     QString mode_ = QStringLiteral("Light");
     std::string cachedPath_;
     std::string cachedStamp_;
-    std::uint64_t cachedBundleGeneration_ = 0;
-    std::chrono::steady_clock::time_point checkedAt_;
-    Clock clock_;
+    RecheckGate gate_;
     std::shared_ptr<const StyleTable> cachedTable_;
     std::string lastError_;
 };
