@@ -2,7 +2,7 @@
 // result of N files (half of them in "Archives", the largest category) and times, each to the painted
 // screen: reviewReload() until "Archives" is listed, Select All of it, and one tick of a file's check
 // box ("kit"); or the same rows in QTreeView over QSortFilterProxyModel/QStandardItemModel, sorted by
-// size, refilled, all checked and one item checked ("tree"). A tick is timed twice: to the paint of
+// size, refilled, all checked and one item checked ("tree"). Both tick the first row shown. A tick is timed twice: to the paint of
 // what it changed (tick_ms, the paint Qt makes of the regions marked dirty) and to a forced repaint of
 // the whole window (tick_full_ms), once the screen has settled after Select All. Prints key=value lines with the longest gap of a 5 ms GUI-thread
 // timer; bench/large-old-review.sh runs both at 20,000 and 100,000 files and prints the ratios.
@@ -173,13 +173,15 @@ int runTree(int files) {
     const double selectAll = elapsed(timer);
 
     pause();
+    // The row a user ticks is one they see: the first row of the sorted view, as the kit screen's.
+    QStandardItem* shown = model.itemFromIndex(proxy.mapToSource(proxy.index(0, 0)));
     paintChanged();
     timer.restart();
-    model.item(0, 0)->setCheckState(Qt::Unchecked);
+    shown->setCheckState(Qt::Unchecked);
     paintChanged();
     const double tick = elapsed(timer);
     timer.restart();
-    model.item(0, 0)->setCheckState(Qt::Checked);
+    shown->setCheckState(Qt::Checked);
     tree.repaint();
     const double tickFull = elapsed(timer);
     print("tree", files, reload, selectAll, tick, tickFull, meter.stop());
