@@ -4,9 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,43 +67,21 @@ void drop(BlockHeader* block) noexcept {
     if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) unmapBlock(block);
 }
 
-// Cutting a piece is a few instructions: threads making records at once spin for it instead of
-// sleeping in the kernel (a sleeping mutex cost a tenth of a scan reading on four threads); past a
-// few spins the waiter yields, so a holder taken off its processor gets it back.
-class SpinLock {
-public:
-    void lock() noexcept {
-        for (int spins = 0; busy_.exchange(true, std::memory_order_acquire);) {
-            while (busy_.load(std::memory_order_relaxed)) {
-                if (++spins > 64) {
-                    std::this_thread::yield();
-                } else {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                }
-            }
-        }
-    }
-    void unlock() noexcept { busy_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> busy_{false};
-};
-
+// Each thread cuts from a block of its own: threads making records at once (the parts of a large
+// read) shared one cutter before, and waiting for its lock was a sixth of their time. A thread
+// keeps its block until it is full or the thread ends, so at most one partly cut block per live
+// thread stays mapped; one whose pieces are all gone is cut again from its start, its memory
+// already faulted in.
 struct Cutter {
-    SpinLock mutex;
-    BlockHeader* current = nullptr;  // guarded by mutex
-    std::size_t used = 0;            // bytes of current cut so far, header included; guarded by mutex
-    // A block made by a thread that found current full while another thread was making one too;
-    // the next switch takes it. Guarded by mutex.
-    BlockHeader* spare = nullptr;
+    BlockHeader* current = nullptr;
+    std::size_t used = 0;  // bytes of current cut so far, header included
+
+    ~Cutter() {
+        if (current) drop(std::exchange(current, nullptr));
+    }
 };
 
-Cutter& cutter() {
-    static auto* instance = new Cutter();
-    return *instance;
-}
+thread_local Cutter tCutter;
 
 std::size_t alignedOffset(std::size_t used, std::size_t alignment) { return (used + alignment - 1) & ~(alignment - 1); }
 
@@ -114,32 +90,20 @@ std::size_t alignedOffset(std::size_t used, std::size_t alignment) { return (use
 void* RecordArena::allocate(std::size_t bytes, std::size_t alignment) {
     if (bytes == 0) bytes = 1;
     if (bytes > kLargestPiece || alignment > alignof(BlockHeader)) throw std::bad_alloc();
-    Cutter& state = cutter();
-    BlockHeader* made = nullptr;  // mapped outside the lock: faulting a block in takes milliseconds
-    BlockHeader* retired = nullptr;
-    void* piece = nullptr;
-    while (!piece) {
-        std::unique_lock lock(state.mutex);
-        std::size_t offset = alignedOffset(state.used, alignment);
-        if (!state.current || offset + bytes > kBlockSize) {
-            if (!made && state.spare) made = std::exchange(state.spare, nullptr);
-            if (!made) {
-                lock.unlock();
-                made = mapBlock();
-                continue;
-            }
-            retired = std::exchange(state.current, made);
-            made = nullptr;
-            offset = kFirstPiece;
-        } else if (made && !state.spare) {
-            state.spare = std::exchange(made, nullptr);
-        }
-        state.used = offset + bytes;
-        state.current->holds.fetch_add(1, std::memory_order_relaxed);
-        piece = reinterpret_cast<char*>(state.current) + offset;
+    Cutter& cutter = tCutter;
+    // Only this thread cuts from its block, so a block holding just the cutter's count has no
+    // piece left anywhere; the acquire orders the last releases' writes before the reuse.
+    if (cutter.current && cutter.current->holds.load(std::memory_order_acquire) == 1) cutter.used = kFirstPiece;
+    std::size_t offset = alignedOffset(cutter.used, alignment);
+    if (!cutter.current || offset + bytes > kBlockSize) {
+        BlockHeader* made = mapBlock();
+        if (cutter.current) drop(cutter.current);
+        cutter.current = made;
+        offset = kFirstPiece;
     }
-    if (retired) drop(retired);
-    if (made) drop(made);  // another thread's block came first and a spare is already kept
+    cutter.used = offset + bytes;
+    cutter.current->holds.fetch_add(1, std::memory_order_relaxed);
+    void* piece = reinterpret_cast<char*>(cutter.current) + offset;
 #if defined(KELVRA_ARENA_ASAN)
     ASAN_UNPOISON_MEMORY_REGION(piece, bytes);
 #endif

@@ -8,9 +8,11 @@ namespace kelvra {
 
 // Memory for scan records: each piece (a record with its shared_ptr control block) is cut from a
 // 2 MiB block that faults in as one huge page where the system gives one. A scan keeps 10^5 records
-// at once, and faulting their memory in one 4 KiB page at a time cost more than building them. A block returns to the system when its last piece is
-// released; a piece's room is not reused before that, so this suits records that are made and
-// dropped together (a scan's results), not long-lived odd ones.
+// at once, and faulting their memory in one 4 KiB page at a time cost more than building them. Each
+// thread cuts from a block of its own. A block returns to the system when its last piece is released
+// and no thread cuts from it any more; a piece's room is not reused before the whole block is free,
+// so this suits records that are made and dropped together (a scan's results), not long-lived odd
+// ones. Every live thread that made records keeps at most one block mapped.
 class RecordArena {
 public:
     static constexpr std::size_t kBlockSize = std::size_t{2} << 20;
@@ -20,7 +22,7 @@ public:
     static void* allocate(std::size_t bytes, std::size_t alignment);
     // `bytes` as given to allocate.
     static void release(void* piece, std::size_t bytes) noexcept;
-    // Blocks mapped now, the current one included.
+    // Blocks mapped now, those threads cut from included.
     static std::size_t mappedBlocks() noexcept;
 };
 

@@ -211,6 +211,33 @@ TEST(RecordArena, RecordsMadeOnManyThreadsKeepTheirFieldsAndBlocksGoBackWithThei
         }
     }
     made.clear();
-    EXPECT_LE(RecordArena::mappedBlocks(), before + 2) << "only the block being cut from and one spare stay";
+    EXPECT_LE(RecordArena::mappedBlocks(), before) << "the ended threads' blocks went with their last records";
     EXPECT_THROW(RecordArena::allocate(RecordArena::kLargestPiece + 1, 8), std::bad_alloc);
+}
+
+TEST(RecordArena, AThreadScanningAgainAndAgainCutsItsFreedBlockAgainAndKeepsNoMore) {
+    const std::size_t before = RecordArena::mappedBlocks();
+    constexpr int kRecords = 3000;  // under 1 MiB: two rounds would fit in one block without reuse
+    std::vector<const void*> firstRecord;
+    std::vector<std::size_t> mappedWhileHeld;
+    std::thread scanner([&] {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<FileInformationPtr> records;
+            for (int k = 0; k < kRecords; ++k) {
+                records.push_back(makeArenaShared<FileInformation>(0, k, round, "t", "", k, Date(), URL(), "", true,
+                                                                   false, std::any(), std::vector<FileInformationPtr>{},
+                                                                   nullptr, 1, 0, nullptr));
+            }
+            firstRecord.push_back(records.front().get());
+            mappedWhileHeld.push_back(RecordArena::mappedBlocks());
+            // Dropped elsewhere, as the app drops old results on its main queue.
+            std::thread([&records] { records.clear(); }).join();
+        }
+    });
+    scanner.join();
+    for (std::size_t round = 0; round < firstRecord.size(); ++round) {
+        EXPECT_EQ(firstRecord[round], firstRecord[0]) << "round " << round << " reuses the faulted-in block";
+        EXPECT_LE(mappedWhileHeld[round], before + 1) << "round " << round;
+    }
+    EXPECT_LE(RecordArena::mappedBlocks(), before) << "the ended thread's block is unmapped";
 }
