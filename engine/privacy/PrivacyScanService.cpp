@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/FilesKind.h"
@@ -161,76 +162,107 @@ void readKind(const CategoryInformationPtr& category, const FileInformationPtr& 
 constexpr std::int64_t kLargestReservation = std::int64_t{1} << 21;
 
 // Parts a large kind is read in at once, each on its own connection and thread.
-constexpr std::uint64_t kReadParts = 2;
+constexpr std::uint64_t kReadParts = 3;
 
 // Reads a large database kind into `node` as parts of its key range at once, each on its own
-// connection, joined in key order: the same records in the same order as one read ordered by the
-// key, in a fraction of the time. `ranged` selects the keys from ?1 to ?2 and orders by the key
-// first; `bounds` gives the smallest and largest key and a guess of the row count in one row. A
-// failure of any part drops every record, as one read does. `make` leaves the records' links to the
-// category and the node empty; they are set once the parts are joined.
-void readKindInParts(const CategoryInformationPtr& category, const FileInformationPtr& node,
-                     const std::string& store, const std::string& bounds, const std::string& ranged,
-                     const MakeRecords& make) {
-    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
-    std::optional<std::int64_t> smallest;
-    std::optional<std::int64_t> largest;
-    std::optional<std::int64_t> rows;
-    readRows(store, bounds, [&](const SqliteTool::RowTexts& row) {
-        if (row.size() < 3 || !row[0] || !row[1]) return;
-        smallest = wholeNumber(*row[0]);
-        largest = wholeNumber(*row[1]);
-        if (row[2]) rows = wholeNumber(*row[2]);
-    });
-    // Part i reads the keys from starts[i] to starts[i + 1] - 1, the last one up to the largest.
-    std::vector<std::int64_t> starts{lowest};
-    if (smallest && largest && *smallest < *largest) {
-        // In unsigned arithmetic: the span of any two 64-bit keys fits.
-        const std::uint64_t span = static_cast<std::uint64_t>(*largest) - static_cast<std::uint64_t>(*smallest);
-        const std::uint64_t parts = std::min<std::uint64_t>(kReadParts, span + 1);
-        for (std::uint64_t i = 1; i < parts; ++i)
-            starts.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(*smallest) + span / parts * i +
-                                                       span % parts * i / parts + 1));
-    }
-    const std::size_t parts = starts.size();
-    const std::int64_t guess = std::clamp<std::int64_t>(rows.value_or(0), 0, kLargestReservation);
-    std::vector<std::vector<FileInformationPtr>> records(parts);
-    // The first part keeps them all in the end: room for every row; the others, their share.
-    records[0].reserve(static_cast<std::size_t>(guess));
-    std::vector<char> read(parts, 0);
-    const auto readPart = [&](std::size_t i) {
-        read[i] = readRows(store, ranged, [&](const SqliteTool::RowTexts& row) { make(row, records[i]); },
-                           {starts[i], i + 1 < parts ? starts[i + 1] - 1 : highest});
-    };
-    std::vector<std::thread> others;
-    for (std::size_t i = 1; i < parts; ++i) {
-        records[i].reserve(static_cast<std::size_t>(guess) / parts);
-        others.emplace_back(readPart, i);
-    }
-    readPart(0);
-    for (std::thread& other : others) other.join();
-    std::vector<FileInformationPtr>& all = records[0];
-    bool complete = read[0] != 0;
-    for (std::size_t i = 1; complete && i < parts; ++i) {
-        complete = read[i] != 0;
-        // Each part was numbered from 0.
-        for (std::size_t j = 0; complete && j < records[i].size(); ++j) {
-            records[i][j]->setFinderID(static_cast<std::int64_t>(all.size()));
-            all.push_back(std::move(records[i][j]));
+// connection and thread, while the caller reads the store's other kinds; finish() joins the parts in
+// key order: the same records in the same order as one read ordered by the key, in a fraction of
+// the time. `ranged` selects the keys from ?1 to ?2 and orders by the key first; `bounds` gives the
+// smallest and largest key and a guess of the row count in one row. A failure of any part drops
+// every record, as one read does. `make` leaves the records' links to the category and the node
+// empty; they are set once the parts are joined. The node takes its place in the category at once.
+class PartedKindRead {
+public:
+    PartedKindRead(const CategoryInformationPtr& category, const FileInformationPtr& node,
+                   const std::string& store, const std::string& bounds, const std::string& ranged,
+                   MakeRecords make)
+        : category_(category), node_(node), store_(store), ranged_(ranged), make_(std::move(make)) {
+        category->childrens.push_back(node);
+        constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+        std::optional<std::int64_t> smallest;
+        std::optional<std::int64_t> largest;
+        std::optional<std::int64_t> rows;
+        readRows(store, bounds, [&](const SqliteTool::RowTexts& row) {
+            if (row.size() < 3 || !row[0] || !row[1]) return;
+            smallest = wholeNumber(*row[0]);
+            largest = wholeNumber(*row[1]);
+            if (row[2]) rows = wholeNumber(*row[2]);
+        });
+        // Part i reads the keys from starts_[i] to starts_[i + 1] - 1, the last one up to the largest.
+        starts_.push_back(lowest);
+        if (smallest && largest && *smallest < *largest) {
+            // In unsigned arithmetic: the span of any two 64-bit keys fits.
+            const std::uint64_t span =
+                static_cast<std::uint64_t>(*largest) - static_cast<std::uint64_t>(*smallest);
+            const std::uint64_t parts = std::min<std::uint64_t>(kReadParts, span + 1);
+            for (std::uint64_t i = 1; i < parts; ++i)
+                starts_.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(*smallest) +
+                                                            span / parts * i + span % parts * i / parts + 1));
+        }
+        const std::size_t parts = starts_.size();
+        const std::int64_t guess = std::clamp<std::int64_t>(rows.value_or(0), 0, kLargestReservation);
+        records_.resize(parts);
+        read_.assign(parts, 0);
+        // The first part keeps them all in the end: room for every row; the others, their share.
+        records_[0].reserve(static_cast<std::size_t>(guess));
+        for (std::size_t i = 1; i < parts; ++i) records_[i].reserve(static_cast<std::size_t>(guess) / parts);
+        for (std::size_t i = 0; i < parts; ++i) {
+            try {
+                threads_.emplace_back([this, i] { readPart(i); });
+            } catch (const std::system_error&) {
+                readPart(i);  // no thread to be had: read here
+            }
         }
     }
-    if (!complete) all.clear();
-    // The links to the category and the node are set here, on one thread: every link made is a count
-    // in the category's or the node's shared block, which readers making records at once passed back
-    // and forth between them for each record.
-    for (const FileInformationPtr& record : all) {
-        record->parentCategoryInfo = category;
-        record->parentFileInfo = node;
+    PartedKindRead(const PartedKindRead&) = delete;
+    PartedKindRead& operator=(const PartedKindRead&) = delete;
+    ~PartedKindRead() { join(); }
+
+    void finish() {
+        join();
+        std::vector<FileInformationPtr>& all = records_[0];
+        bool complete = read_[0] != 0;
+        for (std::size_t i = 1; complete && i < records_.size(); ++i) {
+            complete = read_[i] != 0;
+            // Each part was numbered from 0.
+            for (std::size_t j = 0; complete && j < records_[i].size(); ++j) {
+                records_[i][j]->setFinderID(static_cast<std::int64_t>(all.size()));
+                all.push_back(std::move(records_[i][j]));
+            }
+        }
+        if (!complete) all.clear();
+        // The links to the category and the node are set here, on one thread: every link made is a
+        // count in the category's or the node's shared block, which readers making records at once
+        // passed back and forth between them for each record.
+        for (const FileInformationPtr& record : all) {
+            record->parentCategoryInfo = category_;
+            record->parentFileInfo = node_;
+        }
+        node_->childrens = std::move(all);
     }
-    node->childrens = std::move(all);
-    category->childrens.push_back(node);
-}
+
+private:
+    void readPart(std::size_t i) {
+        constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+        read_[i] =
+            readRows(store_, ranged_, [&](const SqliteTool::RowTexts& row) { make_(row, records_[i]); },
+                     {starts_[i], i + 1 < starts_.size() ? starts_[i + 1] - 1 : highest});
+    }
+    void join() {
+        for (std::thread& thread : threads_)
+            if (thread.joinable()) thread.join();
+    }
+
+    CategoryInformationPtr category_;
+    FileInformationPtr node_;
+    std::string store_;
+    std::string ranged_;
+    MakeRecords make_;
+    std::vector<std::int64_t> starts_;
+    std::vector<std::vector<FileInformationPtr>> records_;
+    std::vector<char> read_;
+    std::vector<std::thread> threads_;
+};
 
 // The column names of a table; empty when the store cannot be read.
 std::set<std::string> tableColumns(const std::string& store, const std::string& table) {
@@ -691,19 +723,20 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
     auto visits = PrivacyTree::makeKindNode(category, Kind::Visit, nextID(category), historyURL, kPrivacyKind,
                                             "VisitHistory");
     // The largest kind: read in parts at once.
-    readKindInParts(category, visits, history,
-                     "select (select min(id) from visits), (select max(id) from visits), "
-                     "(select max(id) from visits) - (select min(id) from visits) + 1",
-                     "select visits.id, urls.url, urls.title, visits.visit_time from visits inner join urls on "
-                     "visits.url = urls.id where visits.id between ?1 and ?2 order by visits.id",
-                     [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
-                 const std::string address = text(row, 1);
-                 std::string title = repairedUTF8(text(row, 2));
-                 if (title.empty()) title = repairedUTF8(address);
-                 records.push_back(PrivacyTree::makeTraceRecord(
-                     nullptr, nullptr, static_cast<std::int64_t>(records.size()), std::move(title),
-                     chromeDate(timeText(row, 3)), pageURL(address), rowKey(row, 0), kPrivacyKind, 1));
-             });
+    PartedKindRead visitRead(
+        category, visits, history,
+        "select (select min(id) from visits), (select max(id) from visits), "
+        "(select max(id) from visits) - (select min(id) from visits) + 1",
+        "select visits.id, urls.url, urls.title, visits.visit_time from visits inner join urls on "
+        "visits.url = urls.id where visits.id between ?1 and ?2 order by visits.id",
+        [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
+            const std::string address = text(row, 1);
+            std::string title = repairedUTF8(text(row, 2));
+            if (title.empty()) title = repairedUTF8(address);
+            records.push_back(PrivacyTree::makeTraceRecord(
+                nullptr, nullptr, static_cast<std::int64_t>(records.size()), std::move(title),
+                chromeDate(timeText(row, 3)), pageURL(address), rowKey(row, 0), kPrivacyKind, 1));
+        });
 
     // Both download kinds come from one read of the downloads table.
     readDownloadKinds(category, historyURL, history,
@@ -762,6 +795,7 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
                      FormValueKey{text(row, 0), text(row, 1)}, kPrivacyKind, 1));
              });
 
+    visitRead.finish();
     category->childrens.push_back(
         localStorageKind(category, profile + "/Local Storage", nextID(category), [](const std::string& item) {
             return lastPathComponent(item).find("localstorage-journal") == std::string::npos;
@@ -783,25 +817,25 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
     auto visits = PrivacyTree::makeKindNode(category, Kind::Visit, nextID(category), placesURL, kPrivacyKind,
                                             "VisitHistory");
     // The largest kind: read in parts of the pages at once.
-    readKindInParts(category, visits, readable ? places : none,
-                     "select (select min(id) from moz_places), (select max(id) from moz_places), "
-                     "(select max(id) from moz_historyvisits) - (select min(id) from moz_historyvisits) + 1",
-                     "select moz_historyvisits.id, moz_historyvisits.place_id, moz_places.url, "
-                     "moz_historyvisits.visit_date from moz_places inner join moz_historyvisits on "
-                     "moz_historyvisits.place_id = moz_places.id where moz_places.id between ?1 and ?2 "
-                     "order by moz_places.id, moz_historyvisits.visit_date desc",
-                     [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
-                 std::string address = text(row, 2);
-                 std::any key;
-                 const std::optional<std::int64_t> visit = row[0] ? wholeNumber(*row[0]) : std::nullopt;
-                 const std::optional<std::int64_t> place = row[1] ? wholeNumber(*row[1]) : std::nullopt;
-                 if (visit && place) key = VisitKey{*visit, *place};
-                 URL url = pageURL(address);
-                 records.push_back(PrivacyTree::makeTraceRecord(
-                     nullptr, nullptr, static_cast<std::int64_t>(records.size()),
-                     repairedUTF8(std::move(address)), firefoxDate(timeText(row, 3)), std::move(url),
-                     std::move(key), kPrivacyKind, 1));
-             });
+    PartedKindRead visitRead(
+        category, visits, readable ? places : none,
+        "select (select min(id) from moz_places), (select max(id) from moz_places), "
+        "(select max(id) from moz_historyvisits) - (select min(id) from moz_historyvisits) + 1",
+        "select moz_historyvisits.id, moz_historyvisits.place_id, moz_places.url, "
+        "moz_historyvisits.visit_date from moz_places inner join moz_historyvisits on "
+        "moz_historyvisits.place_id = moz_places.id where moz_places.id between ?1 and ?2 "
+        "order by moz_places.id, moz_historyvisits.visit_date desc",
+        [&](const SqliteTool::RowTexts& row, std::vector<FileInformationPtr>& records) {
+            std::string address = text(row, 2);
+            std::any key;
+            const std::optional<std::int64_t> visit = row[0] ? wholeNumber(*row[0]) : std::nullopt;
+            const std::optional<std::int64_t> place = row[1] ? wholeNumber(*row[1]) : std::nullopt;
+            if (visit && place) key = VisitKey{*visit, *place};
+            URL url = pageURL(address);
+            records.push_back(PrivacyTree::makeTraceRecord(
+                nullptr, nullptr, static_cast<std::int64_t>(records.size()), repairedUTF8(std::move(address)),
+                firefoxDate(timeText(row, 3)), std::move(url), std::move(key), kPrivacyKind, 1));
+        });
 
     // Only the download annotations: other annotation text naming a path is no download.
     readDownloadKinds(category, placesURL, readable ? places : none,
@@ -853,6 +887,7 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
                      rowKey(row, 0), kPrivacyKind, 1));
              });
 
+    visitRead.finish();
     const std::string loginsPath = profile + "/logins.json";
     auto loginNode = PrivacyTree::makeKindNode(category, Kind::LoginHistory, nextID(category),
                                                URL::fileURL(loginsPath, false), kPrivacyKind, "LoginHistory");

@@ -121,9 +121,11 @@ TEST_F(PrivacyTest, ChromeScanReadsEveryKindByItsOwnKeys) {
     EXPECT_EQ(keys<std::int64_t>(visits), (std::vector<std::int64_t>{10, 11, 12, 13}));
     EXPECT_EQ(unixSeconds(visits->childrens[1]->date), 2000);
     EXPECT_EQ(visits->childrens[0]->url.absoluteString(), "https://example.com/a");
-    for (const auto& record : visits->childrens) {  // read in two parts, each linked to node and category
-        EXPECT_EQ(record->parentFileInfo.lock(), visits);
-        EXPECT_EQ(record->parentCategoryInfo.lock(), category);
+    // Read in parts while the other kinds were read: numbered through, each linked to node and category.
+    for (std::size_t i = 0; i < visits->childrens.size(); ++i) {
+        EXPECT_EQ(visits->childrens[i]->finderID(), static_cast<std::int64_t>(i));
+        EXPECT_EQ(visits->childrens[i]->parentFileInfo.lock(), visits);
+        EXPECT_EQ(visits->childrens[i]->parentCategoryInfo.lock(), category);
     }
 
     // Downloads newest first; the stored path taken as it stands; a file only for a regular file.
@@ -223,9 +225,11 @@ TEST_F(PrivacyTest, FirefoxScanReadsTheChosenProfile) {
               (std::vector<PrivacyScanService::VisitKey>{{21, 1}, {22, 1}, {20, 1}, {23, 2}}));
     EXPECT_EQ(titles(visits)[0], "https://example.org/");
     EXPECT_EQ(unixSeconds(visits->childrens[3]->date), 2);
-    for (const auto& record : visits->childrens) {  // read in two parts, each linked to node and category
-        EXPECT_EQ(record->parentFileInfo.lock(), visits);
-        EXPECT_EQ(record->parentCategoryInfo.lock(), category);
+    // Read in parts while the other kinds were read: numbered through, each linked to node and category.
+    for (std::size_t i = 0; i < visits->childrens.size(); ++i) {
+        EXPECT_EQ(visits->childrens[i]->finderID(), static_cast<std::int64_t>(i));
+        EXPECT_EQ(visits->childrens[i]->parentFileInfo.lock(), visits);
+        EXPECT_EQ(visits->childrens[i]->parentCategoryInfo.lock(), category);
     }
 
     // Downloads only from the destination annotations; the escapes kept in the title only.
