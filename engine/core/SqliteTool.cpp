@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/GatheredJournalVfs.h"
 #include "engine/core/StringExtension.h"
 
 namespace kelvra {
@@ -82,7 +83,9 @@ bool SqliteTool::openDB(const std::string& dbPath, OpenMode mode) {
     closeDB();
     const int flags = mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &handle, flags, nullptr) == SQLITE_OK) {
+    // Writers journal through the gathering VFS: a large erase journals thousands of pages.
+    const char* vfs = mode == OpenMode::readOnly ? nullptr : gatheredJournalVfs();
+    if (sqlite3_open_v2(dbPath.c_str(), &handle, flags, vfs) == SQLITE_OK) {
         runSqliteDB_ = handle;
         return true;
     }

@@ -144,3 +144,81 @@ TEST(SqliteTool, PreparedStatementsRunAgainWithNewValues) {
     count.reset();
     EXPECT_TRUE(tool.closeDB());
 }
+
+namespace {
+
+// 3000 rows of 1000 characters: an erase of two thirds journals far more than a few pages, and a
+// cache of ten pages spills changed pages into the database while the transaction runs.
+std::string makeLargeDatabase(const testsupport::TempDir& dir, const std::string& name) {
+    return makeDatabase(dir, name,
+                        "create table t(id integer primary key, v text);"
+                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        "insert into t select i, hex(randomblob(500)) from n;");
+}
+
+// What the rows hold, read through the default VFS; a hot journal left beside the file is rolled
+// back by this first read.
+std::string fingerprint(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db,
+            "select (select integrity_check from pragma_integrity_check) || ' ' || count(*) || ' ' || sum(id) || ' ' "
+            "|| sum(unicode(substr(v, id % 900 + 1, 1)) * id) from t",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &text, nullptr);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
+}  // namespace
+
+TEST(SqliteTool, AWriterSpillingALargeChangeCommitsOrRollsItBackWhole) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        testsupport::TempDir dir;
+        const std::string path = makeLargeDatabase(dir, "db");
+        const std::string before = fingerprint(path);
+        SqliteTool tool;
+        ASSERT_TRUE(tool.openDB(path));
+        ASSERT_TRUE(tool.executionSQL("PRAGMA cache_size = 10").first);
+        ASSERT_TRUE(tool.executionSQL("BEGIN IMMEDIATE").first);
+        ASSERT_TRUE(tool.executionSQL("delete from t where id % 3 != 0").first);
+        ASSERT_TRUE(tool.executionSQL(commit ? "COMMIT" : "ROLLBACK").first);
+        ASSERT_TRUE(tool.closeDB());
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        if (commit) {
+            EXPECT_EQ(fingerprint(path).substr(0, 8), "ok 1000 ");
+        } else {
+            EXPECT_EQ(fingerprint(path), before);
+        }
+    }
+}
+
+TEST(SqliteTool, AWriterEndingMidChangeLeavesAJournalThatRestoresEveryRow) {
+    testsupport::TempDir dir;
+    const std::string path = makeLargeDatabase(dir, "db");
+    const std::string before = fingerprint(path);
+    ASSERT_EQ(before.substr(0, 8), "ok 3000 ");
+    SqliteTool tool;
+    ASSERT_TRUE(tool.openDB(path));
+    ASSERT_TRUE(tool.executionSQL("PRAGMA cache_size = 10").first);
+    ASSERT_TRUE(tool.executionSQL("BEGIN IMMEDIATE").first);
+    ASSERT_TRUE(tool.executionSQL("delete from t where id % 3 != 0").first);
+    // The files as the system holds them now, as a writer that ended here would leave them: the
+    // changed pages already in the database need their originals in the journal.
+    const std::string left = (dir.path() / "left").string();
+    const std::string bare = (dir.path() / "bare").string();
+    std::filesystem::copy_file(path, left);
+    std::filesystem::copy_file(path + "-journal", left + "-journal");
+    std::filesystem::copy_file(path, bare);
+    EXPECT_NE(fingerprint(bare), before) << "the database itself has changed already";
+    EXPECT_EQ(fingerprint(left), before);
+    EXPECT_FALSE(std::filesystem::exists(left + "-journal"));
+    ASSERT_TRUE(tool.executionSQL("ROLLBACK").first);
+}
