@@ -81,7 +81,9 @@ namespace {
 
 bool SqliteTool::openDB(const std::string& dbPath, OpenMode mode) {
     closeDB();
-    const int flags = mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A tool serves one job at a time: its connection needs no lock of its own around every call,
+    // which readers of large stores on several threads took once per row and column.
+    const int flags = (mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
     // Writers journal through the gathering VFS: a large erase journals thousands of pages.
     const char* vfs = mode == OpenMode::readOnly ? nullptr : gatheredJournalVfs();

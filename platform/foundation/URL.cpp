@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <string_view>
 
@@ -11,8 +10,14 @@ namespace platform::foundation {
 
 namespace {
 
+// ASCII only, whatever the locale: URL letters and digits are ASCII (and the locale's character
+// class functions, called per byte, were a fair part of parsing a visit history's addresses).
+bool isAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetterOrDigit(unsigned char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
+
 bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return isAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool isSubDelimiter(unsigned char c) {
@@ -137,13 +142,13 @@ URL URL::fileURL(const std::string& path) {
 }
 
 std::optional<URL> URL::parse(const std::string& text) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+    if (text.empty() || !isAsciiLetter(static_cast<unsigned char>(text[0]))) {
         return std::nullopt;
     }
     std::size_t colon = 0;
     while (colon < text.size() && text[colon] != ':') {
         const unsigned char c = static_cast<unsigned char>(text[colon]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
+        if (!isAsciiLetterOrDigit(c) && c != '+' && c != '-' && c != '.') {
             return std::nullopt;
         }
         ++colon;
@@ -223,7 +228,7 @@ std::optional<int> URL::port() const {
     if (colon == std::string::npos || colon + 1 == authority.size()) return std::nullopt;
     int value = 0;
     for (std::size_t i = colon + 1; i < authority.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(authority[i])) || value > 65535) return std::nullopt;
+        if (!isAsciiDigit(static_cast<unsigned char>(authority[i])) || value > 65535) return std::nullopt;
         value = value * 10 + (authority[i] - '0');
     }
     return value <= 65535 ? std::optional<int>(value) : std::nullopt;
