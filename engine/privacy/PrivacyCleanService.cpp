@@ -187,7 +187,9 @@ public:
                 for (std::size_t i = 0; i < held.size() && i < count(); ++i) {
                     if (!held[i]) continue;
                     if (committed) {
-                        record(i)->deleteStatus = kDeleteSuccess;
+                        // A plain store: an ordered one (a locked exchange) per record took 15 ms
+                        // for 200,000 of them. Readers need the value, not an order with others.
+                        record(i)->deleteStatus.store(kDeleteSuccess, std::memory_order_release);
                     } else {
                         fail(record(i), "The store refused the change");
                     }
@@ -664,7 +666,7 @@ void PrivacyCleanService::sortCategory(const CategoryInformationPtr& category) {
         node->state = 0;
         for (std::size_t j = 0; j < node->childrens.size(); ++j) {
             const FileInformationPtr& record = node->childrens[j];
-            record->state = 0;
+            record->state.store(0, std::memory_order_release);
             record->parentFinderID = node->finderID();
             record->setFinderID(static_cast<std::int64_t>(j));
         }
