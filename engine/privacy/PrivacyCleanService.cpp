@@ -156,18 +156,28 @@ class NodeErase {
 public:
     NodeErase(Clean& clean, const FileInformationPtr& node) : clean_(clean), node_(node) {
         // Positions, not copies of the records: the node's list stays as it is until the clean ends.
-        for (std::size_t i = 0; i < node->childrens.size(); ++i)
-            if (node->childrens[i]->state.load() == 1) positions_.push_back(i);
+        // None when every record is ticked (a select-all): 200,000 positions were 1.6 MB of fresh
+        // memory.
+        const std::vector<FileInformationPtr>& records = node->childrens;
+        std::size_t leading = 0;
+        while (leading < records.size() && records[leading]->state.load() == 1) ++leading;
+        everyRecord_ = leading == records.size();
+        if (everyRecord_) return;
+        for (std::size_t i = 0; i < leading; ++i) positions_.push_back(i);
+        for (std::size_t i = leading; i < records.size(); ++i)
+            if (records[i]->state.load() == 1) positions_.push_back(i);
     }
 
-    std::size_t count() const { return positions_.size(); }
-    const FileInformationPtr& record(std::size_t i) const { return node_->childrens[positions_[i]]; }
+    std::size_t count() const { return everyRecord_ ? node_->childrens.size() : positions_.size(); }
+    const FileInformationPtr& record(std::size_t i) const {
+        return node_->childrens[everyRecord_ ? i : positions_[i]];
+    }
     void fail(const FileInformationPtr& record, const std::string& description) {
         clean_.fail(record, description);
         failed_ = true;
     }
     void run(const std::string& store, const std::function<Held(SqliteTool&)>& body) {
-        if (!positions_.empty()) {
+        if (count() > 0) {
             SqliteTool tool;
             const bool opened =
                 PrivacyTree::isRegularFile(store) && tool.openDB(store, SqliteTool::OpenMode::readWrite);
@@ -177,6 +187,10 @@ public:
                 // the journal again and again inside the one transaction. This connection only.
                 tool.executionSQL(kLargeCache);
                 tool.executionSQL("PRAGMA temp_store = MEMORY");
+                // Pages are read where the system keeps them instead of copied in one system call
+                // each; only the pages that change are copied. The write lock the erase holds keeps
+                // other writers from shortening the file under the map.
+                tool.executionSQL("PRAGMA mmap_size = 1073741824");
             }
             if (!opened || !tool.executionSQL("BEGIN IMMEDIATE").first) {
                 for (std::size_t i = 0; i < count(); ++i) fail(record(i), "The store cannot be opened");
@@ -203,7 +217,8 @@ public:
 private:
     Clean& clean_;
     FileInformationPtr node_;
-    std::vector<std::size_t> positions_;  // of the ticked records in the node's list
+    std::vector<std::size_t> positions_;  // of the ticked records in the node's list, unless everyRecord_
+    bool everyRecord_ = false;
     bool failed_ = false;
 };
 
