@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SparseText.h"
 #include "platform/foundation/URL.h"
 
 namespace kelvra {
@@ -46,7 +47,7 @@ public:
     std::atomic<std::int64_t> state;  // 0 off, 1 on, -1 mixed; ticked by the screens, read by the clean
     std::int64_t parentFinderID;
     std::string title;
-    ImageName icon;
+    SparseText icon;  // an ImageName
     std::int64_t size;
     Date date;
     platform::foundation::URL url;
@@ -59,7 +60,7 @@ public:
     std::int64_t levelInt;
     std::weak_ptr<FileInformation> parentFileInfo;
     std::atomic<std::int64_t> deleteStatus{0};  // a DeleteStatus raw value; written by the clean engine
-    std::string deleteErrorDesc;
+    SparseText deleteErrorDesc;
 
     // Same item: finderID, parentFinderID, size and URL equal; nothing else counts.
     bool operator==(const FileInformation& other) const;

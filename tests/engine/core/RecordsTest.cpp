@@ -80,6 +80,22 @@ TEST(FileInformation, HashTextFollowsFinderIDAssignments) {
     EXPECT_EQ(file->deleteErrorDesc, "");
 }
 
+TEST(FileInformation, IconAndErrorTextsReadAsTheTextsLastGiven) {
+    auto file = makeFile(1, 0, 0, "/x");
+    EXPECT_TRUE(file->icon.empty());
+    for (const std::string& text : {std::string("denied"), std::string(), std::string(300, 'e'), std::string("x")}) {
+        SCOPED_TRACE(text.size());
+        file->deleteErrorDesc = text;
+        file->icon = file->deleteErrorDesc;
+        EXPECT_EQ(file->deleteErrorDesc, text);
+        EXPECT_EQ(file->deleteErrorDesc.empty(), text.empty());
+        EXPECT_EQ(file->icon.str(), text);
+        EXPECT_EQ(file->deleteErrorDesc + ",", text + ",");
+        const std::string copied = file->icon;
+        EXPECT_EQ(copied, text);
+    }
+}
+
 TEST(FileInformation, IdentityIsFinderParentSizeAndURL) {
     auto a = makeFile(1, 2, 30, "/x", "one", 0, 0);
     auto b = makeFile(1, 2, 30, "/x", "two", 1, 1);
