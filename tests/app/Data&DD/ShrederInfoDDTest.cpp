@@ -1,4 +1,5 @@
 #include "Data&DD/ShrederInfoDD.h"
+#include "LookForTests.h"
 
 #include "../ScreenFixture.h"
 #include "Util/UIInfo.h"
@@ -103,13 +104,13 @@ TEST_F(ShrederInfoDDTest, RowsShowTheirResultAndTheSelectedLookFollowsTheTheme) 
     EXPECT_EQ(selected, 2);
 
     // Selected in the dark look: only the background changes.
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     ShrederTableCellView* cell = cellAt(2);
     cell->setStatus(false);
     const auto before = cell->pathLabel->attributedStringValue();
     cell->setStatus(true);
     EXPECT_EQ(cell->pathLabel->attributedStringValue(), before);
-    UIInfo::defaults().setMode(QStringLiteral("Light"));
+    useLook(false);
     cell->setStatus(true);
     const auto& runs = cell->pathLabel->attributedStringValue().runs();
     ASSERT_FALSE(runs.empty());

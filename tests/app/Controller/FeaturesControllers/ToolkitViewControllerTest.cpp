@@ -1,4 +1,5 @@
 #include "ToolkitFixture.h"
+#include "LookForTests.h"
 
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
 #include "Controller/FeaturesControllers/ToolKit/Extension/ExtensionHomeViewController.h"
@@ -233,7 +234,7 @@ TEST_F(ToolkitPageTest, ScreenshotsInBothLooks) {
     QImage light;
     grabPage(*window_, QStringLiteral("ToolkitViewController-Light"), &light);
     storeTheme(1);
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     page->updateView();
     pump();
     QImage dark;

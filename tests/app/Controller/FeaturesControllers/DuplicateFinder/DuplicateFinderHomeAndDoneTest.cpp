@@ -1,4 +1,5 @@
 #include "DuplicateFinderFixture.h"
+#include "LookForTests.h"
 
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
 
@@ -193,7 +194,7 @@ TEST_F(DuplicateFinderHomeAndDoneTest, AStopStaysHomeAndAShowingMidScanKeepsTheP
     home_->showPercent(0.4);
     const QImage scanning = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Light-scanning"));
     EXPECT_NE(scanning, idle) << "the progress area shows";
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     home_->updateView();
     const QImage darkScanning = grabScreen(home_, QStringLiteral("DuplicateFinderHomeViewController-Dark-scanning"));
     EXPECT_NEAR(home_->processBar->percentage(), 0.4, 1e-9) << "a restyle keeps the fraction";
@@ -232,7 +233,7 @@ TEST_F(DuplicateFinderHomeAndDoneTest, TheDoneScreenShowsTheOutcomeAndListsWhatW
     EXPECT_EQ(light.size(), done_->view()->size() * light.devicePixelRatio());
 
     // A theme change hides the bar and the caution button.
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     done_->updateView();
     EXPECT_FALSE(done_->cautionButton->isVisible());
     EXPECT_FALSE(done_->processView->isVisible());

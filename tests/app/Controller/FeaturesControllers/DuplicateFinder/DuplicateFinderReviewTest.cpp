@@ -1,4 +1,5 @@
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderDoingViewController.h"
+#include "LookForTests.h"
 #include "Controller/FeaturesControllers/DuplicateFinder/DuplicateFinderStoryboard.h"
 #include "DuplicateFinderFixture.h"
 
@@ -424,7 +425,7 @@ TEST_F(DuplicateFinderReviewTest, ReviewLooksInBothThemes) {
     show(made);
     const QImage light = grabScreen(doing_, QStringLiteral("DuplicateFinderDoingViewController-Light"));
     EXPECT_FALSE(screengrab::isOneFlatColour(light));
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     doing_->updateView();
     const QImage dark = grabScreen(doing_, QStringLiteral("DuplicateFinderDoingViewController-Dark"));
     EXPECT_LT(screengrab::meanLightness(dark), screengrab::meanLightness(light));

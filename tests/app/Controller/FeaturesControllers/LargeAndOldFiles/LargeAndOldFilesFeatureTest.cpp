@@ -1,4 +1,5 @@
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "LookForTests.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoingViewController.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesDoneViewController.h"
 #include "Controller/FeaturesControllers/LargeAndOldFiles/LargeAndOldFilesHomeViewController.h"
@@ -139,7 +140,7 @@ protected:
                                                      pf::PropertyList::Format::Xml));
         fs::create_directories(home());
         kit::MainQueuePump::install();
-        UIInfo::defaults().setMode(QStringLiteral("Light"));
+        useLook(false);
         app::SessionService::runningExecutablePath() = [] { return std::optional<std::string>(); };
         AppDelegate::sessionService = std::make_shared<app::SessionService>("MACHINE-ID", "KcrEvent");
         kelvra::LargeAndOldFileService::setQueryToolPath((temp_.path() / "no-query-tool").string());
@@ -174,7 +175,7 @@ protected:
         kelvra::PrivilegeHelper::shard().resetForTesting();
         kelvra::LargeAndOldFileService::setClockForTesting(nullptr);
         AppDelegate::sessionService.reset();
-        UIInfo::defaults().setMode(QStringLiteral("Light"));
+        useLook(false);
         platform::foundation::Bundle::setMainBundleRootForTesting("");
     }
 
@@ -389,7 +390,7 @@ TEST_F(LargeAndOldFilesFeatureTest, ScansReviewsCleansExactlyTheTickedFilesAndRe
 
     choose("Pictures");
     const QImage light = grabScreen(doing_, QStringLiteral("LargeAndOldFilesDoingViewController-Light-review"));
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     doing_->categoryInfoDD->currentIndex = -1;
     doing_->updateView();
     ASSERT_TRUE(pumpUntil([&] { return doing_->categoryInfoDD->currentIndex == 1; })) << "a refill chooses row 1";

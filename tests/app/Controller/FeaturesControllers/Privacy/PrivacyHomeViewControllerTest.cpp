@@ -1,4 +1,5 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyHomeViewController.h"
+#include "LookForTests.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacySheetWindow.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyTipsViewController.h"
 #include "Controller/OtherControllers/FDAWindowController.h"
@@ -162,7 +163,7 @@ TEST_F(PrivacyHomeTest, ScanOnAFixtureHomeListsTheBrowsersAndSlidesToTheResults)
 
     // Dark: same screen, darker.
     backHome();
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     screen->updateView();
     pump();
     const QImage dark = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),

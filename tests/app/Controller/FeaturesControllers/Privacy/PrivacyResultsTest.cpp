@@ -1,4 +1,5 @@
 #include "Controller/FeaturesControllers/Privacy/PrivacyDoingViewController.h"
+#include "LookForTests.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyDoneViewController.h"
 #include "Controller/FeaturesControllers/Privacy/PrivacyHomeViewController.h"
 
@@ -436,7 +437,7 @@ TEST_F(PrivacyTicksTest, BackRescanAndAnEmptyCleanAskFirstAndSendTheirRows) {
 TEST_F(PrivacyTicksTest, ResultsInTheDarkLook) {
     const QImage light = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),
                                           QStringLiteral("PrivacyDoingViewController-Light-ticks"));
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     doing()->updateView();
     pump(300);
     const QImage dark = screengrab::grab(*container_->view(), QStringLiteral("app_tests/privacy"),

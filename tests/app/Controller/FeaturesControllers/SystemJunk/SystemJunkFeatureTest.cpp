@@ -1,4 +1,5 @@
 #include "Controller/FeaturesControllers/FeaturesTabViewController.h"
+#include "LookForTests.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoingViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanDoneViewController.h"
 #include "Controller/FeaturesControllers/SystemJunk/SystemScanStoryboard.h"
@@ -265,14 +266,14 @@ TEST_F(SystemJunkFeatureTest, StartReviewCleanAndDoneOnARealHome) {
     pump();
     const QImage resultsLight = grab(container->view(), "SystemScanDoingViewController-Light-results");
     storeTheme(1);
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     doing->updateView();
     pump();
     const QImage resultsDark = grab(container->view(), "SystemScanDoingViewController-Dark-results");
     EXPECT_TRUE(backArrowDrawn(resultsLight, container->view(), doing->backBtn, false));
     EXPECT_TRUE(backArrowDrawn(resultsDark, container->view(), doing->backBtn, true));
     storeTheme(0);
-    UIInfo::defaults().setMode(QStringLiteral("Light"));
+    useLook(false);
     doing->updateView();
     pump();
 

@@ -1,4 +1,5 @@
 #include "../ToolkitFixture.h"
+#include "LookForTests.h"
 #include "../../../Service/ScanService/FakeShredder.h"
 
 #include "Controller/FeaturesControllers/ToolKit/Shredder/ShredderDoingViewController.h"
@@ -210,14 +211,14 @@ TEST_F(ShredderScreensTest, CleanRunsOnceAndTheDoneScreenListsWhatFailed) {
     EXPECT_TRUE(screengrab::near(doneLight.pixelColor(300, 590),
                                  UIInfo::defaults().nsColor(QStringLiteral("ToolKitPanelBackgroundColor")), 2));
     storeTheme(1);
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     done_->updateView();
     pump();
     QImage doneDark;
     grabPage(*window_, QStringLiteral("ShredderDoneViewController-Dark-failures"), &doneDark);
     EXPECT_LT(screengrab::meanLightness(doneDark), screengrab::meanLightness(doneLight));
     storeTheme(0);
-    UIInfo::defaults().setMode(QStringLiteral("Light"));
+    useLook(false);
     done_->updateView();
 
     // Review: the list shows each row's result, dimmed.
@@ -292,7 +293,7 @@ TEST_F(ShredderScreensTest, ScreenshotsInBothLooks) {
                                  UIInfo::defaults().nsColor(QStringLiteral("DetailRowSelectedBackgroundColor")), 2));
     EXPECT_DOUBLE_EQ(cell(0)->alphaValue(), 0.7);
     storeTheme(1);
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     doing_->updateView();
     doing_->selectAction(1);
     pump();
@@ -302,7 +303,7 @@ TEST_F(ShredderScreensTest, ScreenshotsInBothLooks) {
     EXPECT_TRUE(screengrab::near(listDark.pixelColor(inRow),
                                  UIInfo::defaults().nsColor(QStringLiteral("DetailRowSelectedBackgroundColor")), 2));
     storeTheme(0);
-    UIInfo::defaults().setMode(QStringLiteral("Light"));
+    useLook(false);
     doing_->updateView();
 
     // The dark look of the home in its overlay is darker.
@@ -310,7 +311,7 @@ TEST_F(ShredderScreensTest, ScreenshotsInBothLooks) {
     tabs_->transitionView(1, 0, [](int) {});
     ASSERT_TRUE(pumpUntil([&] { return tabs_->selectedTabViewItemIndex() == 0; }));
     storeTheme(1);
-    UIInfo::defaults().setMode(QStringLiteral("Dark"));
+    useLook(true);
     home_->updateView();
     pump();
     QImage dark;
