@@ -1,4 +1,5 @@
 #include "UninstallerScreenFixture.h"
+#include "LookForTests.h"
 
 #include "Data&DD/DetailInfoDD.h"
 #include "Data&DD/UninstallerInfoDD.h"
@@ -240,7 +241,7 @@ TEST_F(UninstallerDoingTest, ResultsScreenDrawsTheChosenRowInBothLooks) {
     double lightness[2] = {0, 0};
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "Dark" : "Light");
-        UIInfo::defaults().setMode(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        useLook(dark);
         doing->updateView();
         doing->categorySelectAction(rowOf(foo));
         pump();
