@@ -15,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/core/FilesKind.h"
@@ -602,12 +604,72 @@ struct IdKind {
     const char* column;
 };
 
-// Erases the node when its kind is one of `kinds`; false when it is not.
-bool eraseIdKind(Clean& clean, const FileInformationPtr& node, Kind kind, const std::string& profile,
-                 std::initializer_list<IdKind> kinds) {
+// The node erases of one clean call. The erases of one store run in node order on one thread and
+// the stores run side by side: a browser's history and its cookies are separate files, and each erase
+// spends its time on its own store's pages and writes. Every node gathers its own failures; they join
+// the call's in node order, so the outcome is the one an erase after another gives.
+class StoreLanes {
+public:
+    using Erase = std::function<void(Clean&)>;
+
+    // An empty store: an erase of files, not of a database; those run on the calling thread.
+    void add(const std::string& store, Erase erase) {
+        lanes_[store].push_back(erases_.size());
+        erases_.push_back(std::move(erase));
+    }
+
+    void finish(Clean& clean) {
+        std::vector<Clean> outcomes(erases_.size());
+        std::vector<std::exception_ptr> errors(lanes_.size());
+        const auto runLane = [&](const std::vector<std::size_t>& lane, std::exception_ptr& error) {
+            try {
+                for (const std::size_t at : lane) erases_[at](outcomes[at]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(lanes_.size());  // a start can then only fail for want of a thread
+        std::vector<std::pair<const std::vector<std::size_t>*, std::exception_ptr*>> here;
+        bool storeHere = false;  // one store's lane runs on this thread: one thread fewer to start
+        std::size_t place = 0;
+        for (const auto& [store, lane] : lanes_) {
+            std::exception_ptr& error = errors[place++];
+            if (store.empty() || !storeHere) {
+                storeHere = storeHere || !store.empty();
+                here.emplace_back(&lane, &error);
+                continue;
+            }
+            try {
+                threads.emplace_back([&runLane, &lane, &error] { runLane(lane, error); });
+            } catch (const std::system_error&) {
+                here.emplace_back(&lane, &error);  // no thread to be had: run it here
+            }
+        }
+        for (const auto& [lane, error] : here) runLane(*lane, *error);
+        for (std::thread& thread : threads) thread.join();
+        for (const std::exception_ptr& error : errors)
+            if (error) std::rethrow_exception(error);
+        for (Clean& outcome : outcomes) {
+            clean.failed.insert(clean.failed.end(), std::make_move_iterator(outcome.failed.begin()),
+                                std::make_move_iterator(outcome.failed.end()));
+            if (outcome.result == Outcome::Fail) clean.result = Outcome::Fail;
+        }
+    }
+
+private:
+    std::map<std::string, std::vector<std::size_t>> lanes_;  // store -> its erases, in node order
+    std::vector<Erase> erases_;                               // in node order
+};
+
+// Adds the node's erase when its kind is one of `kinds`; false when it is not.
+bool addIdKind(StoreLanes& lanes, const FileInformationPtr& node, Kind kind, const std::string& profile,
+               std::initializer_list<IdKind> kinds) {
     for (const IdKind& entry : kinds) {
         if (entry.kind != kind) continue;
-        eraseKeyedRows(clean, node, profile + entry.store, {entry.table, entry.column}, numberValues);
+        const std::string store = profile + entry.store;
+        lanes.add(store, [node, store, table = std::string(entry.table), column = std::string(entry.column)](
+                             Clean& clean) { eraseKeyedRows(clean, node, store, {table, column}, numberValues); });
         return true;
     }
     return false;
@@ -750,48 +812,65 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
     Clean clean;
     const std::string holder =
         isChromeProfileInUse(std::filesystem::path(profile).parent_path().string()) ? "Chrome" : "";
+    StoreLanes lanes;
     for (const FileInformationPtr& node : category->childrens) {
         const std::optional<Kind> kind = kindOf(node);
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
-        if (eraseIdKind(clean, node, *kind, profile,
-                        {{Kind::Visit, "/History", "visits", "id"},
-                         {Kind::Download, "/History", "downloads", "id"},
-                         {Kind::Search, "/History", "keyword_search_terms", "url_id"}})) {
+        if (addIdKind(lanes, node, *kind, profile,
+                      {{Kind::Visit, "/History", "visits", "id"},
+                       {Kind::Download, "/History", "downloads", "id"},
+                       {Kind::Search, "/History", "keyword_search_terms", "url_id"}})) {
             continue;
         }
         switch (*kind) {
-            case Kind::Cookies:
-                eraseKeyedRows(clean, node, PrivacyScanService::chromeCookiesPath(profile),
-                               {"cookies", "creation_utc"}, numberValues);
+            case Kind::Cookies: {
+                const std::string store = PrivacyScanService::chromeCookiesPath(profile);
+                lanes.add(store, [node, store](Clean& clean) {
+                    eraseKeyedRows(clean, node, store, {"cookies", "creation_utc"}, numberValues);
+                });
                 break;
+            }
             case Kind::LoginHistory: {
-                const std::string where =
-                    " from logins where origin_url = ? and signon_realm = ? and username_value = ?";
-                eraseRows(clean, node, profile + "/Login Data", {"delete" + where, "select count(*)" + where},
-                          [](const FileInformationPtr& record) -> std::optional<std::vector<SqliteValue>> {
-                              const auto* key = std::any_cast<PrivacyScanService::LoginKey>(&record->attachInformation);
-                              if (key == nullptr) return std::nullopt;
-                              return std::vector<SqliteValue>{key->origin_url, key->signon_realm, key->username_value};
-                          });
+                const std::string store = profile + "/Login Data";
+                lanes.add(store, [node, store](Clean& clean) {
+                    const std::string where =
+                        " from logins where origin_url = ? and signon_realm = ? and username_value = ?";
+                    eraseRows(clean, node, store, {"delete" + where, "select count(*)" + where},
+                              [](const FileInformationPtr& record) -> std::optional<std::vector<SqliteValue>> {
+                                  const auto* key =
+                                      std::any_cast<PrivacyScanService::LoginKey>(&record->attachInformation);
+                                  if (key == nullptr) return std::nullopt;
+                                  return std::vector<SqliteValue>{key->origin_url, key->signon_realm,
+                                                                  key->username_value};
+                              });
+                });
                 break;
             }
             case Kind::AutoValue: {
-                const std::string where = " from autofill where name = ? and value = ?";
-                eraseRows(clean, node, profile + "/Web Data", {"delete" + where, "select count(*)" + where},
-                          [](const FileInformationPtr& record) -> std::optional<std::vector<SqliteValue>> {
-                              const auto* key =
-                                  std::any_cast<PrivacyScanService::FormValueKey>(&record->attachInformation);
-                              if (key == nullptr) return std::nullopt;
-                              return std::vector<SqliteValue>{key->name, key->value};
-                          });
+                const std::string store = profile + "/Web Data";
+                lanes.add(store, [node, store](Clean& clean) {
+                    const std::string where = " from autofill where name = ? and value = ?";
+                    eraseRows(clean, node, store, {"delete" + where, "select count(*)" + where},
+                              [](const FileInformationPtr& record) -> std::optional<std::vector<SqliteValue>> {
+                                  const auto* key =
+                                      std::any_cast<PrivacyScanService::FormValueKey>(&record->attachInformation);
+                                  if (key == nullptr) return std::nullopt;
+                                  return std::vector<SqliteValue>{key->name, key->value};
+                              });
+                });
                 break;
             }
-            case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;
-            case Kind::LocalStorage: removeFiles(clean, node, false, holder); break;
+            case Kind::DownloadFile:
+                lanes.add("", [node](Clean& clean) { removeFiles(clean, node, true, ""); });
+                break;
+            case Kind::LocalStorage:
+                lanes.add("", [node, holder](Clean& clean) { removeFiles(clean, node, false, holder); });
+                break;
             default: break;
         }
     }
+    lanes.finish(clean);
     return clean.finish(category);
 }
 
@@ -864,35 +943,47 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
     Clean clean;
     const std::string places = profile + "/places.sqlite";
     const std::string holder = isFirefoxProfileInUse(profile) ? "Firefox" : "";
+    StoreLanes lanes;
     for (const FileInformationPtr& node : category->childrens) {
         const std::optional<Kind> kind = kindOf(node);
         if (!kind) continue;
         node->deleteStatus = kDeleteing;
-        if (eraseIdKind(clean, node, *kind, profile,
-                        {{Kind::Download, "/places.sqlite", "moz_annos", "id"},
-                         {Kind::Search, "/places.sqlite", "moz_keywords", "id"},
-                         {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id"},
-                         {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id"}})) {
+        if (addIdKind(lanes, node, *kind, profile,
+                      {{Kind::Download, "/places.sqlite", "moz_annos", "id"},
+                       {Kind::Search, "/places.sqlite", "moz_keywords", "id"},
+                       {Kind::Cookies, "/cookies.sqlite", "moz_cookies", "id"},
+                       {Kind::AutoValue, "/formhistory.sqlite", "moz_formhistory", "id"}})) {
             continue;
         }
         switch (*kind) {
             case Kind::Visit:
                 // The visit goes; its page only with its last visit, and never while a bookmark or a
                 // keyword still points at it.
-                eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true},
-                               [](const FileInformationPtr& record) -> std::optional<RecordKey> {
-                                   const auto* key =
-                                       std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
-                                   if (key == nullptr) return std::nullopt;
-                                   return RecordKey{key->visitID, key->placeID};
-                               });
+                lanes.add(places, [node, places](Clean& clean) {
+                    eraseKeyedRows(clean, node, places, {"moz_historyvisits", "id", true},
+                                   [](const FileInformationPtr& record) -> std::optional<RecordKey> {
+                                       const auto* key =
+                                           std::any_cast<PrivacyScanService::VisitKey>(&record->attachInformation);
+                                       if (key == nullptr) return std::nullopt;
+                                       return RecordKey{key->visitID, key->placeID};
+                                   });
+                });
                 break;
-            case Kind::LoginHistory: eraseLogins(clean, node, profile + "/logins.json", holder); break;
-            case Kind::DownloadFile: removeFiles(clean, node, true, ""); break;
-            case Kind::LocalStorage: removeFiles(clean, node, false, holder); break;
+            case Kind::LoginHistory:
+                lanes.add("", [node, path = profile + "/logins.json", holder](Clean& clean) {
+                    eraseLogins(clean, node, path, holder);
+                });
+                break;
+            case Kind::DownloadFile:
+                lanes.add("", [node](Clean& clean) { removeFiles(clean, node, true, ""); });
+                break;
+            case Kind::LocalStorage:
+                lanes.add("", [node, holder](Clean& clean) { removeFiles(clean, node, false, holder); });
+                break;
             default: break;
         }
     }
+    lanes.finish(clean);
     return clean.finish(category);
 }
 

@@ -162,7 +162,8 @@ void readKind(const CategoryInformationPtr& category, const FileInformationPtr& 
 constexpr std::int64_t kLargestReservation = std::int64_t{1} << 21;
 
 // Parts a large kind is read in at once, each on its own connection and thread.
-constexpr std::uint64_t kReadParts = 3;
+constexpr std::uint64_t kChromeReadParts = 3;
+constexpr std::uint64_t kFirefoxReadParts = 4;
 
 // Reads a large database kind into `node` as parts of its key range at once, each on its own
 // connection and thread, while the caller reads the store's other kinds; finish() joins the parts in
@@ -175,7 +176,7 @@ class PartedKindRead {
 public:
     PartedKindRead(const CategoryInformationPtr& category, const FileInformationPtr& node,
                    const std::string& store, const std::string& bounds, const std::string& ranged,
-                   MakeRecords make)
+                   MakeRecords make, std::uint64_t readParts)
         : category_(category), node_(node), store_(store), ranged_(ranged), make_(std::move(make)) {
         category->childrens.push_back(node);
         constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
@@ -194,7 +195,7 @@ public:
             // In unsigned arithmetic: the span of any two 64-bit keys fits.
             const std::uint64_t span =
                 static_cast<std::uint64_t>(*largest) - static_cast<std::uint64_t>(*smallest);
-            const std::uint64_t parts = std::min<std::uint64_t>(kReadParts, span + 1);
+            const std::uint64_t parts = std::min<std::uint64_t>(readParts, span + 1);
             for (std::uint64_t i = 1; i < parts; ++i)
                 starts_.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(*smallest) +
                                                             span / parts * i + span % parts * i / parts + 1));
@@ -736,7 +737,8 @@ void PrivacyScanService::scanChrome(const CategoryInformationPtr& chromCategory,
             records.push_back(PrivacyTree::makeTraceRecord(
                 nullptr, nullptr, static_cast<std::int64_t>(records.size()), std::move(title),
                 chromeDate(timeText(row, 3)), pageURL(address), rowKey(row, 0), kPrivacyKind, 1));
-        });
+        },
+        kChromeReadParts);
 
     // Both download kinds come from one read of the downloads table.
     readDownloadKinds(category, historyURL, history,
@@ -835,7 +837,8 @@ void PrivacyScanService::scanFirefox(const CategoryInformationPtr& firefoxCatego
             records.push_back(PrivacyTree::makeTraceRecord(
                 nullptr, nullptr, static_cast<std::int64_t>(records.size()), repairedUTF8(std::move(address)),
                 firefoxDate(timeText(row, 3)), std::move(url), std::move(key), kPrivacyKind, 1));
-        });
+        },
+        kFirefoxReadParts);
 
     // Only the download annotations: other annotation text naming a path is no download.
     readDownloadKinds(category, placesURL, readable ? places : none,

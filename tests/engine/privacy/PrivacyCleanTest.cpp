@@ -233,6 +233,43 @@ TEST_F(PrivacyCleanTest, LockedStoreFailsItsRecordsAndKeepsTheRows) {
     EXPECT_EQ(rows(profile / "Web Data", "autofill"), 0);
 }
 
+// Each store is erased on its own, side by side with the others; the failures still come back in
+// the order of the kinds, as one erase after another gives them.
+TEST_F(PrivacyCleanTest, FailuresFromSeveralStoresComeBackInKindOrder) {
+    const fs::path profile = chromeProfile();
+    makeChromeProfile(profile, home);
+    auto category = scanChrome();
+    const auto visits = node(category, Kind::Visit);
+    const auto cookies = node(category, Kind::Cookies);
+    const auto forms = node(category, Kind::AutoValue);
+    visits->childrens[0]->attachInformation = std::string("not a number");
+    tick(visits, {0, 1});
+    tick(cookies, {0, 1});
+    forms->childrens[0]->attachInformation = std::any();
+    tick(forms, {0});
+    const std::vector<FileInformationPtr> expected{visits->childrens[0], cookies->childrens[0],
+                                                   cookies->childrens[1], forms->childrens[0]};
+    const FileInformationPtr erasedVisit = visits->childrens[1];
+    PrivacyCleanService::setBusyTimeout(10ms);
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((profile / "Cookies").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto [result, failed] = PrivacyCleanService::cleanChrome(category);
+    sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    EXPECT_EQ(result, Outcome::Fail);
+    EXPECT_EQ(failed, expected);
+    EXPECT_EQ(erasedVisit->deleteStatus.load(), kSuccess);
+    EXPECT_EQ(rows(profile / "History", "visits"), 3);
+    EXPECT_EQ(rows(profile / "Cookies", "cookies"), 2);
+    EXPECT_EQ(visits->deleteStatus.load(), kError);
+    EXPECT_EQ(cookies->deleteStatus.load(), kError);
+    EXPECT_EQ(forms->deleteStatus.load(), kError);
+}
+
 TEST_F(PrivacyCleanTest, DownloadedFilesAreRemovedOnlyAsRegularFiles) {
     const fs::path downloads = home / "Downloads";
     fs::create_directories(downloads);
