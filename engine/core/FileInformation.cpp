@@ -16,23 +16,23 @@ FileInformation::FileInformation(std::int64_t state, std::int64_t finderID, std:
                                  const CategoryInformationPtr& parentCategoryInfo, std::int64_t fileKind,
                                  std::int64_t levelInt, const FileInformationPtr& parentFileInfo)
     : state(state),
-      parentFinderID(parentFinderID),
-      title(std::move(title)),
-      icon(std::move(icon)),
-      size(size),
-      date(date),
-      url(std::move(url)),
-      canDelete(canDelete),
-      removeCategory(removeCategory),
       attachInformation(std::move(attachInformation)),
-      childrens(std::move(childrens)),
-      parentCategoryInfo(parentCategoryInfo),
-      fileKind(fileKind),
-      levelInt(levelInt),
-      parentFileInfo(parentFileInfo),
+      parentFinderID(parentFinderID),
       finderID_(finderID),
       hashedParentFinderID_(parentFinderID),
-      hashedSize_(size) {}
+      hashedSize_(size),
+      size(size),
+      parentCategoryInfo(parentCategoryInfo),
+      parentFileInfo(parentFileInfo),
+      title(std::move(title)),
+      url(std::move(url)),
+      icon(std::move(icon)),
+      date(date),
+      canDelete(canDelete),
+      removeCategory(removeCategory),
+      childrens(std::move(childrens)),
+      fileKind(fileKind),
+      levelInt(levelInt) {}
 
 void FileInformation::setFinderID(std::int64_t value) {
     finderID_ = value;

@@ -44,22 +44,32 @@ public:
     // the record has. Made when asked: a scan keeps 10^5 records and few are ever compared by it.
     std::string hashValueString() const;
 
+    // Laid out by use, in 64-byte lines after a record's shared count: a clean reads and marks only
+    // the first line of each record, a scan links and numbers them through the first two, the rest
+    // is read when a record is shown. Passes over 10^5 records then share a few lines per record.
     std::atomic<std::int64_t> state;  // 0 off, 1 on, -1 mixed; ticked by the screens, read by the clean
+    std::atomic<std::int64_t> deleteStatus{0};  // a DeleteStatus raw value; written by the clean engine
+    std::any attachInformation;
     std::int64_t parentFinderID;
-    std::string title;
-    SparseText icon;  // an ImageName
+
+private:
+    std::int64_t finderID_;
+    std::int64_t hashedParentFinderID_;
+    std::int64_t hashedSize_;
+
+public:
     std::int64_t size;
-    Date date;
+    std::weak_ptr<CategoryInformation> parentCategoryInfo;
+    std::weak_ptr<FileInformation> parentFileInfo;
+    std::string title;
     platform::foundation::URL url;
+    SparseText icon;  // an ImageName
+    Date date;
     bool canDelete;
     bool removeCategory;
-    std::any attachInformation;
     std::vector<FileInformationPtr> childrens;
-    std::weak_ptr<CategoryInformation> parentCategoryInfo;
     std::int64_t fileKind;  // a FilesKind raw value
     std::int64_t levelInt;
-    std::weak_ptr<FileInformation> parentFileInfo;
-    std::atomic<std::int64_t> deleteStatus{0};  // a DeleteStatus raw value; written by the clean engine
     SparseText deleteErrorDesc;
 
     // Same item: finderID, parentFinderID, size and URL equal; nothing else counts.
@@ -75,11 +85,6 @@ public:
             return a && b ? *a == *b : a == b;
         }
     };
-
-private:
-    std::int64_t finderID_;
-    std::int64_t hashedParentFinderID_;
-    std::int64_t hashedSize_;
 };
 
 }  // namespace kelvra

@@ -270,61 +270,83 @@ struct KeySpan {
     }
 };
 
-// The maximal runs of consecutive numbers among the keys `each` hands to its visitor, which lie in
-// `span`; nothing when there are more than `most`. Keys that lie close together (no more words of
-// their span than keys) are marked in a bitmap of the span, which needs neither a copy of the keys
-// nor a sort; far-apart ones are copied and sorted.
-template <class Each>
-std::optional<KeyRuns> keyRuns(const KeySpan& span, const Each& each, std::size_t most) {
-    KeyRuns runs;
-    if (span.count == 0) return runs;
-    // In unsigned arithmetic: the distance between any two 64-bit keys fits.
-    const auto lowest = static_cast<std::uint64_t>(span.lowest);
-    const std::uint64_t width = static_cast<std::uint64_t>(span.highest) - lowest;
-    if (width / 64 > span.count) {
-        std::vector<std::int64_t> keys;
-        keys.reserve(span.count);
-        each([&](std::int64_t key) { keys.push_back(key); });
-        std::sort(keys.begin(), keys.end());
-        for (const std::int64_t key : keys) {
-            const std::int64_t last = runs.empty() ? 0 : runs.back().second;
-            if (!runs.empty() && (key == last || (last != span.highest && key == last + 1))) {
-                runs.back().second = key;
-                continue;
-            }
-            if (runs.size() == most) return std::nullopt;
-            runs.emplace_back(key, key);
+// The maximal runs of consecutive numbers among some whole numbers that lie in `span`, marked one
+// by one. Numbers that lie close together (no more words of their span than numbers) are marked in
+// a bitmap of the span, which needs neither a copy of them nor a sort; far-apart ones are copied and
+// sorted.
+class KeyMarks {
+public:
+    explicit KeyMarks(const KeySpan& span)
+        : span_(span),
+          lowest_(static_cast<std::uint64_t>(span.lowest)),
+          // In unsigned arithmetic: the distance between any two 64-bit keys fits.
+          sparse_(span.count > 0 &&
+                  (static_cast<std::uint64_t>(span.highest) - lowest_) / 64 > span.count) {
+        if (span.count == 0) return;
+        if (sparse_) {
+            keys_.reserve(span.count);
+        } else {
+            words_.resize(static_cast<std::size_t>((static_cast<std::uint64_t>(span.highest) - lowest_) / 64) + 1);
         }
+    }
+
+    void mark(std::int64_t key) {
+        if (sparse_) {
+            keys_.push_back(key);
+            return;
+        }
+        const std::uint64_t at = static_cast<std::uint64_t>(key) - lowest_;
+        words_[static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
+    }
+
+    // Nothing when there are more than `most` runs.
+    std::optional<KeyRuns> runs(std::size_t most) {
+        KeyRuns runs;
+        if (span_.count == 0) return runs;
+        if (sparse_) {
+            std::sort(keys_.begin(), keys_.end());
+            for (const std::int64_t key : keys_) {
+                const std::int64_t last = runs.empty() ? 0 : runs.back().second;
+                if (!runs.empty() && (key == last || (last != span_.highest && key == last + 1))) {
+                    runs.back().second = key;
+                    continue;
+                }
+                if (runs.size() == most) return std::nullopt;
+                runs.emplace_back(key, key);
+            }
+            return runs;
+        }
+        const auto keyAt = [&](std::uint64_t at) { return static_cast<std::int64_t>(lowest_ + at); };
+        bool open = false;  // a run has begun and not yet ended
+        for (std::size_t w = 0; w < words_.size(); ++w) {
+            const std::uint64_t word = words_[w];
+            unsigned bit = 0;
+            while (bit < 64) {
+                // The next change from marked to unmarked or back, from `bit` on.
+                const std::uint64_t ahead = (open ? ~word : word) >> bit;
+                if (ahead == 0) break;
+                bit += static_cast<unsigned>(std::countr_zero(ahead));
+                const std::uint64_t at = std::uint64_t{w} * 64 + bit;
+                if (open) {
+                    runs.back().second = keyAt(at - 1);
+                } else {
+                    if (runs.size() == most) return std::nullopt;
+                    runs.emplace_back(keyAt(at), keyAt(at));
+                }
+                open = !open;
+            }
+        }
+        if (open) runs.back().second = span_.highest;
         return runs;
     }
-    std::vector<std::uint64_t> words(static_cast<std::size_t>(width / 64) + 1);
-    each([&](std::int64_t key) {
-        const std::uint64_t at = static_cast<std::uint64_t>(key) - lowest;
-        words[static_cast<std::size_t>(at / 64)] |= std::uint64_t{1} << (at % 64);
-    });
-    const auto keyAt = [&](std::uint64_t at) { return static_cast<std::int64_t>(lowest + at); };
-    bool open = false;  // a run has begun and not yet ended
-    for (std::size_t w = 0; w < words.size(); ++w) {
-        const std::uint64_t word = words[w];
-        unsigned bit = 0;
-        while (bit < 64) {
-            // The next change from marked to unmarked or back, from `bit` on.
-            const std::uint64_t ahead = (open ? ~word : word) >> bit;
-            if (ahead == 0) break;
-            bit += static_cast<unsigned>(std::countr_zero(ahead));
-            const std::uint64_t at = std::uint64_t{w} * 64 + bit;
-            if (open) {
-                runs.back().second = keyAt(at - 1);
-            } else {
-                if (runs.size() == most) return std::nullopt;
-                runs.emplace_back(keyAt(at), keyAt(at));
-            }
-            open = !open;
-        }
-    }
-    if (open) runs.back().second = span.highest;
-    return runs;
-}
+
+private:
+    KeySpan span_;
+    std::uint64_t lowest_;
+    bool sparse_;
+    std::vector<std::uint64_t> words_;
+    std::vector<std::int64_t> keys_;
+};
 
 // Whether `column` is the row id of `table` in this store: the one key column of a rowid table,
 // declared INTEGER. Its values are then whole numbers, and a range of them is found by one seek.
@@ -487,17 +509,15 @@ void eraseKeyedRows(Clean& clean, const FileInformationPtr& node, const std::str
         };
         if (keySpan.count == 0) return Held();
         if (isRowID(tool, kind.table, kind.column)) {
-            const std::optional<KeyRuns> keyRange = keyRuns(
-                keySpan, [&](const auto& visit) { eachKey([&](const RecordKey& key) { visit(key.key); }); },
-                kMostKeyRuns);
-            const std::optional<KeyRuns> placeRange =
-                keyRange ? keyRuns(
-                               placeSpan,
-                               [&](const auto& visit) {
-                                   eachKey([&](const RecordKey& key) { visit(key.place); });
-                               },
-                               kMostKeyRuns)
-                         : std::nullopt;
+            // One more read of the records marks both the keys and the pages.
+            KeyMarks keyMarks(keySpan);
+            KeyMarks placeMarks(placeSpan);
+            eachKey([&](const RecordKey& key) {
+                keyMarks.mark(key.key);
+                if (kind.placesFollow) placeMarks.mark(key.place);
+            });
+            const std::optional<KeyRuns> keyRange = keyMarks.runs(kMostKeyRuns);
+            const std::optional<KeyRuns> placeRange = keyRange ? placeMarks.runs(kMostKeyRuns) : std::nullopt;
             if (keyRange && placeRange) {
                 const std::optional<std::set<std::int64_t>> left = eraseRuns(tool, kind, *keyRange, *placeRange);
                 return judge(left ? &*left : nullptr);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <string_view>
@@ -171,7 +172,7 @@ constexpr std::uint64_t kFirefoxReadParts = 4;
 // the time. `ranged` selects the keys from ?1 to ?2 and orders by the key first; `bounds` gives the
 // smallest and largest key and a guess of the row count in one row. A failure of any part drops
 // every record, as one read does. `make` leaves the records' links to the category and the node
-// empty; they are set once the parts are joined. The node takes its place in the category at once.
+// empty; finish() sets them. The node takes its place in the category at once.
 class PartedKindRead {
 public:
     PartedKindRead(const CategoryInformationPtr& category, const FileInformationPtr& node,
@@ -203,7 +204,7 @@ public:
         const std::size_t parts = starts_.size();
         const std::int64_t guess = std::clamp<std::int64_t>(rows.value_or(0), 0, kLargestReservation);
         records_.resize(parts);
-        read_.assign(parts, 0);
+        read_.assign(parts, kReading);
         // The first part keeps them all in the end: room for every row; the others, their share.
         records_[0].reserve(static_cast<std::size_t>(guess));
         for (std::size_t i = 1; i < parts; ++i) records_[i].reserve(static_cast<std::size_t>(guess) / parts);
@@ -220,34 +221,62 @@ public:
     ~PartedKindRead() { join(); }
 
     void finish() {
-        join();
+        // Each part is linked as soon as it is read, while the others still read, and joins the
+        // first one in key order as soon as those before it have.
+        const std::size_t parts = records_.size();
         std::vector<FileInformationPtr>& all = records_[0];
-        bool complete = read_[0] != 0;
-        for (std::size_t i = 1; complete && i < records_.size(); ++i) {
-            complete = read_[i] != 0;
-            // Each part was numbered from 0.
-            for (std::size_t j = 0; complete && j < records_[i].size(); ++j) {
-                records_[i][j]->setFinderID(static_cast<std::int64_t>(all.size()));
-                all.push_back(std::move(records_[i][j]));
+        std::vector<char> linked(parts, 0);
+        std::size_t joined = 0;  // parts in `all`
+        for (std::size_t left = parts; left > 0; --left) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex_);
+                ended_.wait(lock, [&] {
+                    for (i = 0; i < parts; ++i)
+                        if (read_[i] != kReading && !linked[i]) return true;
+                    return false;
+                });
+            }
+            // The links to the category and the node are set here, on one thread: every link made
+            // is a count in the category's or the node's shared block, which readers making records
+            // at once passed back and forth between them for each record.
+            if (read_[i] == kRead) {
+                for (const FileInformationPtr& record : records_[i]) {
+                    record->parentCategoryInfo = category_;
+                    record->parentFileInfo = node_;
+                }
+            }
+            linked[i] = 1;
+            for (; joined < parts && linked[joined]; ++joined) {
+                if (joined == 0) continue;
+                // Each part was numbered from 0.
+                for (FileInformationPtr& record : records_[joined]) {
+                    record->setFinderID(static_cast<std::int64_t>(all.size()));
+                    all.push_back(std::move(record));
+                }
+                records_[joined].clear();
             }
         }
-        if (!complete) all.clear();
-        // The links to the category and the node are set here, on one thread: every link made is a
-        // count in the category's or the node's shared block, which readers making records at once
-        // passed back and forth between them for each record.
-        for (const FileInformationPtr& record : all) {
-            record->parentCategoryInfo = category_;
-            record->parentFileInfo = node_;
-        }
+        join();
+        if (std::any_of(read_.begin(), read_.end(), [](char state) { return state != kRead; })) all.clear();
         node_->childrens = std::move(all);
     }
 
 private:
+    static constexpr char kReading = 0;
+    static constexpr char kRead = 1;
+    static constexpr char kFailed = 2;
+
     void readPart(std::size_t i) {
         constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
-        read_[i] =
+        const bool read =
             readRows(store_, ranged_, [&](const SqliteTool::RowTexts& row) { make_(row, records_[i]); },
                      {starts_[i], i + 1 < starts_.size() ? starts_[i + 1] - 1 : highest});
+        {
+            std::lock_guard lock(mutex_);
+            read_[i] = read ? kRead : kFailed;
+        }
+        ended_.notify_one();
     }
     void join() {
         for (std::thread& thread : threads_)
@@ -261,7 +290,9 @@ private:
     MakeRecords make_;
     std::vector<std::int64_t> starts_;
     std::vector<std::vector<FileInformationPtr>> records_;
-    std::vector<char> read_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<char> read_;  // per part: kReading, then kRead or kFailed; guarded by mutex_
     std::vector<std::thread> threads_;
 };
 
