@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
             if (!all && sources.count(category->title) == 0 && kinds.count({category->title, node->title}) == 0)
                 continue;
             node->state = 1;
-            for (const auto& record : node->childrens) record->state = 1;
+            for (const auto& record : node->childrens) record->state.store(1, std::memory_order_relaxed);
             picked.emplace_back(node, node->childrens);
         }
         if (picked.empty()) continue;
