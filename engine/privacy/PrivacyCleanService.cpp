@@ -695,6 +695,16 @@ bool addIdKind(StoreLanes& lanes, const FileInformationPtr& node, Kind kind, con
     return false;
 }
 
+// Adds the erase of a kind whose records are files of their own: downloaded files (regular files
+// only) and site storage (not while `holder` names the browser that has the profile open).
+void addFileKind(StoreLanes& lanes, const FileInformationPtr& node, Kind kind, const std::string& holder) {
+    if (kind == Kind::DownloadFile) {
+        lanes.add("", [node](Clean& clean) { removeFiles(clean, node, true, ""); });
+    } else if (kind == Kind::LocalStorage) {
+        lanes.add("", [node, holder](Clean& clean) { removeFiles(clean, node, false, holder); });
+    }
+}
+
 // Whether /proc/<pid>/exe of a live process is the browser.
 bool isBrowserProcess(const std::string& pidText, const std::vector<std::string>& names) {
     const std::optional<std::int64_t> pid = wholeNumber(pidText);
@@ -881,13 +891,7 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanChrome(const Category
                 });
                 break;
             }
-            case Kind::DownloadFile:
-                lanes.add("", [node](Clean& clean) { removeFiles(clean, node, true, ""); });
-                break;
-            case Kind::LocalStorage:
-                lanes.add("", [node, holder](Clean& clean) { removeFiles(clean, node, false, holder); });
-                break;
-            default: break;
+            default: addFileKind(lanes, node, *kind, holder); break;
         }
     }
     lanes.finish(clean);
@@ -994,13 +998,7 @@ PrivacyCleanService::CleanResult PrivacyCleanService::cleanFirefox(const Categor
                     eraseLogins(clean, node, path, holder);
                 });
                 break;
-            case Kind::DownloadFile:
-                lanes.add("", [node](Clean& clean) { removeFiles(clean, node, true, ""); });
-                break;
-            case Kind::LocalStorage:
-                lanes.add("", [node, holder](Clean& clean) { removeFiles(clean, node, false, holder); });
-                break;
-            default: break;
+            default: addFileKind(lanes, node, *kind, holder); break;
         }
     }
     lanes.finish(clean);

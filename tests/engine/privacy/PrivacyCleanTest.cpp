@@ -46,6 +46,20 @@ std::int64_t rows(const fs::path& database, const std::string& table, const std:
     return std::stoll(scalar(database, "select count(*) from " + table + " where " + where));
 }
 
+// Runs `clean` while another connection holds `store` in an exclusive transaction, as a running
+// browser holds its databases.
+template <class Clean>
+auto whileHeld(const fs::path& store, const Clean& clean) {
+    sqlite3* holder = nullptr;
+    EXPECT_EQ(sqlite3_open(store.c_str(), &holder), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto result = clean();
+    sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    return result;
+}
+
 // Records the commands the cleans run instead of running them.
 struct Tools {
     std::mutex mutex;
@@ -216,13 +230,8 @@ TEST_F(PrivacyCleanTest, LockedStoreFailsItsRecordsAndKeepsTheRows) {
     tick(node(category, Kind::AutoValue), {0});
     PrivacyCleanService::setBusyTimeout(10ms);
 
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open((profile / "Cookies").c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    const auto [result, failed] = PrivacyCleanService::cleanChrome(category);
-    sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(holder);
+    const auto [result, failed] =
+        whileHeld(profile / "Cookies", [&] { return PrivacyCleanService::cleanChrome(category); });
 
     EXPECT_EQ(result, Outcome::Fail);
     EXPECT_EQ(failed.size(), 2u);
@@ -252,13 +261,8 @@ TEST_F(PrivacyCleanTest, FailuresFromSeveralStoresComeBackInKindOrder) {
     const FileInformationPtr erasedVisit = visits->childrens[1];
     PrivacyCleanService::setBusyTimeout(10ms);
 
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open((profile / "Cookies").c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    const auto [result, failed] = PrivacyCleanService::cleanChrome(category);
-    sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(holder);
+    const auto [result, failed] =
+        whileHeld(profile / "Cookies", [&] { return PrivacyCleanService::cleanChrome(category); });
 
     EXPECT_EQ(result, Outcome::Fail);
     EXPECT_EQ(failed, expected);
