@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -190,7 +189,7 @@ const char* registerVfs() {
     gBase = sqlite3_vfs_find(nullptr);
     if (gBase == nullptr) return nullptr;
     vfs.iVersion = 2;
-    vfs.szOsFile = std::max(gBase->szOsFile, kBaseOffset + gBase->szOsFile);
+    vfs.szOsFile = kBaseOffset + gBase->szOsFile;  // a journal's header, then the default file
     vfs.mxPathname = gBase->mxPathname;
     vfs.zName = "kelvra-gathered-journal";
     vfs.xOpen = vfsOpen;

@@ -208,6 +208,9 @@ public:
         // The first part keeps them all in the end: room for every row; the others, their share.
         records_[0].reserve(static_cast<std::size_t>(guess));
         for (std::size_t i = 1; i < parts; ++i) records_[i].reserve(static_cast<std::size_t>(guess) / parts);
+        // Room first: a start can then only fail for want of a thread, never leave started ones
+        // unjoined.
+        threads_.reserve(parts);
         for (std::size_t i = 0; i < parts; ++i) {
             try {
                 threads_.emplace_back([this, i] { readPart(i); });
